@@ -1,0 +1,163 @@
+#include "filter.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "sys.h"
+
+namespace filter {
+namespace {
+
+bool would_block(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+
+// Writes all of `data`, however the sink splits or delays it.
+int write_all(Sink& sink, const uint8_t* data, size_t size) {
+    while (size > 0) {
+        Transfer sent = sink.write({data, size});
+        if (sent.error == 0) {
+            data += sent.count;
+            size -= sent.count;
+        } else if (would_block(sent.error)) {
+            sink.wait();
+        } else if (sent.error != EINTR) {
+            return sent.error;
+        }
+    }
+    return 0;
+}
+
+// The output buffer. `held_` is what a stdio stream with a buffer of the same
+// size would still hold now: the bytes since the last flush point, less the
+// whole buffers that filled since. Everything before it is due.
+class Output {
+public:
+    Output(Sink& sink, std::span<uint8_t> storage) : sink_(sink), storage_(storage) {}
+
+    std::span<uint8_t> space() const { return storage_.subspan(used_); }
+
+    void add(const Step& step) {
+        used_ += step.produced;
+        if (step.flushed != 0)
+            held_ = step.produced - step.flushed;
+        else
+            held_ = (held_ + step.produced) % storage_.size();
+    }
+
+    // Writes what is due. When the buffer is full, something always is.
+    int settle() { return emit(used_ - held_); }
+
+    int flush_all() {
+        held_ = 0;
+        return emit(used_);
+    }
+
+private:
+    int emit(size_t size) {
+        if (size == 0) return 0;
+        if (int error = write_all(sink_, storage_.data(), size)) return error;
+        std::memmove(storage_.data(), storage_.data() + size, used_ - size);
+        used_ -= size;
+        return 0;
+    }
+
+    Sink& sink_;
+    std::span<uint8_t> storage_;
+    size_t used_ = 0;
+    size_t held_ = 0;
+};
+
+Result write_failure(int error) {
+    return {error == EPIPE ? Outcome::reader_gone : Outcome::write_failed, error};
+}
+
+class StandardInput final : public Source {
+public:
+    Transfer read(std::span<uint8_t> into) override {
+        return sys::read(sys::standard_input, into.data(), into.size());
+    }
+    void wait() override { sys::wait_readable(sys::standard_input); }
+};
+
+class StandardOutput final : public Sink {
+public:
+    Transfer write(std::span<const uint8_t> from) override {
+        return sys::write(sys::standard_output, from.data(), from.size());
+    }
+    void wait() override { sys::wait_writable(sys::standard_output); }
+    bool is_terminal() override { return sys::is_terminal(sys::standard_output); }
+};
+
+void report(const char* name, const char* what, int error) {
+    char line[512];
+    size_t length = 0;
+    for (const char* part : {name, ": ", what, ": ", sys::describe(error), "\n"}) {
+        size_t n = std::strlen(part);
+        if (n > sizeof line - 1 - length) n = sizeof line - 1 - length;
+        std::memcpy(line + length, part, n);
+        length += n;
+    }
+    if (line[length - 1] != '\n') line[length++] = '\n';
+    // One write, so the message is not interleaved with other programs' output;
+    // if standard error is gone too there is nobody left to tell.
+    (void)sys::write(sys::standard_error, reinterpret_cast<const uint8_t*>(line), length);
+}
+
+}  // namespace
+
+Result pump(Rule& rule, Source& source, Sink& sink,
+            std::span<uint8_t> input, std::span<uint8_t> output) {
+    Output out(sink, output);
+    const bool terminal = sink.is_terminal();
+    for (;;) {
+        Transfer got = source.read(input);
+        if (got.error != 0) {
+            if (got.error == EINTR) continue;
+            if (would_block(got.error)) {
+                source.wait();
+                continue;
+            }
+            // What was produced before the failure is still good output.
+            if (int error = out.flush_all()) return write_failure(error);
+            return {Outcome::read_failed, got.error};
+        }
+        if (got.count == 0) break;
+
+        for (auto chunk = input.first(got.count); !chunk.empty();) {
+            auto space = out.space();
+            if (space.empty()) {
+                if (int error = out.settle()) return write_failure(error);
+                continue;
+            }
+            Step step = rule.transform(chunk, space);
+            out.add(step);
+            chunk = chunk.subspan(step.consumed);
+        }
+        // About to wait for input: whatever is due must be out by now.
+        if (int error = terminal ? out.flush_all() : out.settle()) return write_failure(error);
+    }
+    if (int error = out.flush_all()) return write_failure(error);
+    return {Outcome::done, 0};
+}
+
+int run(const char* name, Rule& rule) {
+    static uint8_t input[input_capacity];
+    static uint8_t output[output_capacity];
+    StandardInput source;
+    StandardOutput sink;
+    Result result = pump(rule, source, sink, input, output);
+    switch (result.outcome) {
+        case Outcome::done:
+            return 0;
+        case Outcome::reader_gone:
+            return 1;
+        case Outcome::read_failed:
+            report(name, "read error", result.error);
+            return 1;
+        case Outcome::write_failed:
+            report(name, "write error", result.error);
+            return 1;
+    }
+    return 1;
+}
+
+}  // namespace filter

@@ -1,0 +1,99 @@
+// The streaming layer shared by the three filters.
+//
+// A filter is a byte rule: it turns input bytes into output bytes and says
+// where the output must be flushed. The layer owns everything else: reading
+// standard input in chunks, a bounded output buffer, writing at the flush
+// points, and turning every read or write failure into one message and an
+// exit status.
+//
+// Output is held back exactly as a stdio stream of `output_capacity` bytes
+// would hold it: at each flush point the buffer is emptied, and when it fills
+// its whole content is written. Flushes are applied lazily, once per chunk,
+// which a reader of the pipe cannot tell apart from a flush per byte: the
+// program writes everything up to its last flush point before it waits for
+// more input.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace filter {
+
+// What one call of a byte rule did.
+struct Step {
+    size_t consumed;  // input bytes fully handled
+    size_t produced;  // bytes placed at the start of the output space
+    size_t flushed;   // produced bytes up to and including the last flush point; 0 if none
+};
+
+class Rule {
+public:
+    // Transforms a prefix of `in` into `out`. Must make progress whenever both
+    // are non-empty. A rule may keep state between calls (a byte half
+    // repeated), but consumes a byte only once all its output is produced.
+    virtual Step transform(std::span<const uint8_t> in, std::span<uint8_t> out) = 0;
+
+protected:
+    ~Rule() = default;
+};
+
+// Result of a single read or write: `count` bytes moved, or `error` (an errno
+// value) set. A read of 0 bytes without error is end of input.
+struct Transfer {
+    size_t count;
+    int error;
+};
+
+class Source {
+public:
+    virtual Transfer read(std::span<uint8_t> into) = 0;
+    virtual void wait() = 0;  // blocks until a read would not fail with EAGAIN
+
+protected:
+    ~Source() = default;
+};
+
+class Sink {
+public:
+    virtual Transfer write(std::span<const uint8_t> from) = 0;
+    virtual void wait() = 0;  // blocks until a write would not fail with EAGAIN
+    // A person watching a terminal sees each chunk's output as soon as it is
+    // transformed, not only at the rule's flush points.
+    virtual bool is_terminal() = 0;
+
+protected:
+    ~Sink() = default;
+};
+
+enum class Outcome {
+    done,         // all input read, all output written
+    read_failed,  // input failed; what was produced before has been written
+    write_failed,
+    reader_gone,  // EPIPE: nobody will read the rest
+};
+
+struct Result {
+    Outcome outcome;
+    int error;  // errno value behind a failure
+};
+
+// Runs `rule` over everything `source` gives. `input` is the read buffer;
+// `output` is the output buffer, and its size is the stream buffer size that
+// decides how much output may be held back.
+Result pump(Rule& rule, Source& source, Sink& sink,
+            std::span<uint8_t> input, std::span<uint8_t> output);
+
+// Line feed and carriage return are both line ends, judged one at a time, so
+// CR LF counts as two.
+inline bool is_line_end(uint8_t c) { return c == '\n' || c == '\r'; }
+
+inline constexpr size_t input_capacity = 128 * 1024;
+inline constexpr size_t output_capacity = 128 * 1024;
+
+// Runs `rule` from standard input to standard output and returns the exit
+// status. A failure ends in one line on standard error, "name: what: why";
+// a reader that went away ends the program quietly.
+int run(const char* name, Rule& rule);
+
+}  // namespace filter

@@ -1,0 +1,26 @@
+// The little the filters need from the operating system, behind one seam so
+// that each platform's own runtime does the work (POSIX calls here, the C
+// runtime's descriptor I/O on Windows, which keeps its text-mode translation).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "filter.h"
+
+namespace sys {
+
+inline constexpr int standard_input = 0;
+inline constexpr int standard_output = 1;
+inline constexpr int standard_error = 2;
+
+filter::Transfer read(int fd, uint8_t* into, size_t size);
+filter::Transfer write(int fd, const uint8_t* from, size_t size);
+// Blocks until `fd` is ready, for a descriptor its parent left non-blocking.
+void wait_readable(int fd);
+void wait_writable(int fd);
+bool is_terminal(int fd);
+// The system's message for an errno value, "No space left on device".
+const char* describe(int error);
+
+}  // namespace sys

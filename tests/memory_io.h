@@ -1,0 +1,78 @@
+// In-memory ends for the streaming layer: a source that hands out scripted
+// chunks and failures, and a sink that records what it was given.
+#pragma once
+
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <string>
+
+#include "filter.h"
+
+namespace memory_io {
+
+// One read's worth: bytes (possibly cut further by the read buffer's size),
+// or an errno value.
+struct Piece {
+    std::string bytes;
+    int error = 0;
+};
+
+class ScriptedSource final : public filter::Source {
+public:
+    std::deque<Piece> pieces;
+    // Called at every read: the moment the program waits for input.
+    std::function<void()> on_read;
+    int waits = 0;
+
+    filter::Transfer read(std::span<uint8_t> into) override {
+        if (on_read) on_read();
+        if (pieces.empty()) return {0, 0};
+        Piece& next = pieces.front();
+        if (next.error != 0) {
+            int error = next.error;
+            pieces.pop_front();
+            return {0, error};
+        }
+        size_t n = std::min(into.size(), next.bytes.size());
+        std::memcpy(into.data(), next.bytes.data(), n);
+        next.bytes.erase(0, n);
+        if (next.bytes.empty()) pieces.pop_front();
+        return {n, 0};
+    }
+    void wait() override { ++waits; }
+};
+
+// Answers for successive writes: accept at most `limit` bytes, or fail with
+// `error`. Once the script is used up every write is taken whole.
+struct Answer {
+    size_t limit = SIZE_MAX;
+    int error = 0;
+};
+
+class RecordingSink final : public filter::Sink {
+public:
+    std::string written;
+    std::deque<Answer> answers;
+    bool terminal = false;
+    int waits = 0;
+    size_t calls = 0;
+
+    filter::Transfer write(std::span<const uint8_t> from) override {
+        ++calls;
+        Answer answer;
+        if (!answers.empty()) {
+            answer = answers.front();
+            answers.pop_front();
+        }
+        if (answer.error != 0) return {0, answer.error};
+        size_t n = std::min(from.size(), answer.limit);
+        written.append(reinterpret_cast<const char*>(from.data()), n);
+        return {n, 0};
+    }
+    void wait() override { ++waits; }
+    bool is_terminal() override { return terminal; }
+};
+
+}  // namespace memory_io

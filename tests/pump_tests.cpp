@@ -1,0 +1,150 @@
+// The streaming layer: chunking never changes a byte or a flush point, and
+// every failure of the two ends is handled.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "flatten.h"
+#include "memory_io.h"
+#include "minuscule.h"
+#include "reference.h"
+#include "stutter.h"
+
+namespace {
+
+using reference::Program;
+
+struct Rules {
+    stutter::Stutter stutter;
+    minuscule::Minuscule minuscule;
+    flatten::Flatten flatten;
+
+    filter::Rule& of(Program program) {
+        switch (program) {
+            case Program::stutter: return stutter;
+            case Program::minuscule: return minuscule;
+            case Program::flatten: break;
+        }
+        return flatten;
+    }
+};
+
+const std::string fixture = "Hi There\nABCDEFGHIJ\r\nxyz\n\nQ\x80\xC9Z\0tail"
+                            "LONGER RUN OF CAPITALS THAN ANY BUFFER HERE";
+
+// Feeds `input` in pieces of `piece` bytes through buffers of `in_size` and
+// `out_size` bytes; at every read, the sink must hold exactly what a stdio
+// stream of `out_size` bytes would have written.
+void check_cut(Program program, int32_t count, size_t piece, size_t in_size, size_t out_size,
+               bool terminal = false) {
+    SCOPED_TRACE(testing::Message() << "program " << int(program) << " count " << count
+                                    << " piece " << piece << " in " << in_size << " out " << out_size
+                                    << " terminal " << terminal);
+    Rules rules{stutter::Stutter(count), {}, {}};
+    std::vector<uint8_t> in(in_size), out(out_size);
+    memory_io::ScriptedSource source;
+    memory_io::RecordingSink sink;
+    sink.terminal = terminal;
+    for (size_t at = 0; at < fixture.size(); at += piece) source.pieces.push_back({fixture.substr(at, piece)});
+
+    reference::Model model{program, static_cast<size_t>(count)};
+    size_t handed_out = 0;
+    source.on_read = [&] {
+        size_t left = 0;
+        for (const auto& p : source.pieces) left += p.bytes.size();
+        model.feed(std::string_view(fixture).substr(handed_out, fixture.size() - left - handed_out));
+        handed_out = fixture.size() - left;
+        size_t due = terminal ? model.output.size() : model.due(out_size);
+        ASSERT_EQ(sink.written, model.output.substr(0, due)) << "after " << handed_out << " bytes";
+    };
+    filter::Result result = filter::pump(rules.of(program), source, sink, in, out);
+    EXPECT_EQ(result.outcome, filter::Outcome::done);
+    EXPECT_EQ(sink.written, model.output);
+}
+
+TEST(Pump, NoCutOfTheInputChangesTheOutputOrWhatHasBeenWritten) {
+    for (Program program : {Program::stutter, Program::minuscule, Program::flatten})
+        for (int32_t count : {1, 2, 5})
+            for (size_t piece : {1, 2, 3, 7, 64})
+                for (size_t in_size : {1, 4, 64})
+                    for (size_t out_size : {1, 4, 9, 256}) {
+                        if (program != Program::stutter && count != 2) continue;
+                        check_cut(program, count, piece, in_size, out_size);
+                    }
+}
+
+TEST(Pump, ATerminalGetsEverythingBeforeEachWait) {
+    for (Program program : {Program::stutter, Program::minuscule, Program::flatten})
+        for (size_t piece : {1, 5}) check_cut(program, 3, piece, 64, 16, true);
+}
+
+TEST(Pump, AHugeCountStreamsThroughTheBuffer) {
+    stutter::Stutter rule(1'000'000);
+    uint8_t in[16], out[64];
+    memory_io::ScriptedSource source;
+    source.pieces.push_back({"ab\n"});
+    memory_io::RecordingSink sink;
+    ASSERT_EQ(filter::pump(rule, source, sink, in, out).outcome, filter::Outcome::done);
+    EXPECT_EQ(sink.written, std::string(1'000'000, 'a') + std::string(1'000'000, 'b') + "\n");
+}
+
+TEST(Pump, InterruptionsWouldBlockAndShortWritesLoseNothing) {
+    minuscule::Minuscule rule;
+    uint8_t in[8], out[8];
+    memory_io::ScriptedSource source;
+    source.pieces = {{"", EAGAIN}, {"Hello, "}, {"", EINTR}, {"World\n"}, {"", EAGAIN}, {"BYE"}};
+    memory_io::RecordingSink sink;
+    sink.answers = {{1}, {0, EAGAIN}, {0, EINTR}, {2}, {0, EAGAIN}, {1}, {1}, {3}};
+    ASSERT_EQ(filter::pump(rule, source, sink, in, out).outcome, filter::Outcome::done);
+    EXPECT_EQ(sink.written, "hello, world\nbye");
+    EXPECT_EQ(source.waits, 2);
+    EXPECT_EQ(sink.waits, 2);
+}
+
+TEST(Pump, AFailedWriteStopsAtOnce) {
+    struct Case {
+        int error;
+        filter::Outcome outcome;
+    };
+    for (Case c : {Case{ENOSPC, filter::Outcome::write_failed}, Case{EIO, filter::Outcome::write_failed},
+                   Case{EPIPE, filter::Outcome::reader_gone}}) {
+        stutter::Stutter rule(2'000'000'000);
+        uint8_t in[16], out[64];
+        memory_io::ScriptedSource source;
+        source.pieces = {{"a\n"}, {"more"}};
+        memory_io::RecordingSink sink;
+        sink.answers = {{10}, {0, c.error}};
+        filter::Result result = filter::pump(rule, source, sink, in, out);
+        EXPECT_EQ(result.outcome, c.outcome);
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_EQ(sink.calls, 2u) << "no write after the failure";
+        EXPECT_EQ(source.pieces.size(), 1u) << "no read after the failure";
+    }
+}
+
+TEST(Pump, AFailedReadStillWritesWhatCameBefore) {
+    minuscule::Minuscule rule;
+    uint8_t in[64], out[64];
+    memory_io::ScriptedSource source;
+    source.pieces = {{"abC"}, {"", EISDIR}, {"never"}};
+    memory_io::RecordingSink sink;
+    filter::Result result = filter::pump(rule, source, sink, in, out);
+    EXPECT_EQ(result.outcome, filter::Outcome::read_failed);
+    EXPECT_EQ(result.error, EISDIR);
+    EXPECT_EQ(sink.written, "abc");
+}
+
+TEST(Pump, AFailedReadAndAFailedWriteReportTheWrite) {
+    flatten::Flatten rule;
+    uint8_t in[64], out[64];
+    memory_io::ScriptedSource source;
+    source.pieces = {{"abc"}, {"", EIO}};
+    memory_io::RecordingSink sink;
+    sink.answers = {{0, ENOSPC}};
+    filter::Result result = filter::pump(rule, source, sink, in, out);
+    EXPECT_EQ(result.outcome, filter::Outcome::write_failed);
+    EXPECT_EQ(result.error, ENOSPC);
+}
+
+}  // namespace

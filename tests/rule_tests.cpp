@@ -1,0 +1,118 @@
+// The byte rules and the count, checked in-process through the real layer.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "flatten.h"
+#include "memory_io.h"
+#include "minuscule.h"
+#include "reference.h"
+#include "stutter.h"
+
+namespace {
+
+std::string run_rule(filter::Rule& rule, const std::string& input) {
+    static uint8_t in[4096], out[4096];
+    memory_io::ScriptedSource source;
+    source.pieces.push_back({input});
+    memory_io::RecordingSink sink;
+    filter::Result result = filter::pump(rule, source, sink, in, out);
+    EXPECT_EQ(result.outcome, filter::Outcome::done);
+    return sink.written;
+}
+
+std::string every_byte() {
+    std::string bytes;
+    for (int c = 0; c < 256; ++c) bytes.push_back(static_cast<char>(c));
+    return bytes;
+}
+
+TEST(Count, ReadLikeAtoiWithTheDefaultForAnythingNotPositive) {
+    struct Case {
+        const char* text;
+        int32_t count;
+    };
+    const Case cases[] = {
+        {"3", 3},          {"1", 1},           {"5x", 5},           {"+3", 3},
+        {" 7", 7},         {"\t\n\v\f\r 8", 8}, {"3.9", 3},          {"0x10", 2},
+        {"0", 2},          {"-4", 2},          {"x", 2},            {"", 2},
+        {"--help", 2},     {"- 3", 2},         {"007", 7},          {"2147483647", INT32_MAX},
+        {"2147483648", INT32_MAX},             {"99999999999999999999999", INT32_MAX},
+        {"-2147483649", 2}, {"-99999999999999999999999", 2},
+    };
+    for (const Case& c : cases) EXPECT_EQ(stutter::parse_count(c.text), c.count) << '"' << c.text << '"';
+}
+
+TEST(Count, OnlyTheFirstArgumentCounts) {
+    char name[] = "stutter", three[] = "3", nine[] = "9";
+    char* with_two[] = {name, three, nine, nullptr};
+    char* with_none[] = {name, nullptr};
+    EXPECT_EQ(stutter::repeat_count(3, with_two), 3);
+    EXPECT_EQ(stutter::repeat_count(1, with_none), 2);
+}
+
+TEST(Stutter, RepeatsAllButLineEnds) {
+    struct Case {
+        int32_t count;
+        std::string in, out;
+    };
+    const std::vector<Case> cases = {
+        {2, "", ""},
+        {2, "ab\n", "aabb\n"},
+        {3, "ab\n", "aaabbb\n"},
+        {1, "ab\r\ncd", "ab\r\ncd"},
+        {2, "a\r\n\n", "aa\r\n\n"},
+        {2, " \t\f\v", "  \t\t\f\f\v\v"},
+        {3, std::string("\0\xff", 2), std::string("\0\0\0\xff\xff\xff", 6)},
+        {2, "last line", "llaasstt  lliinnee"},
+    };
+    for (const Case& c : cases) {
+        stutter::Stutter rule(c.count);
+        EXPECT_EQ(run_rule(rule, c.in), c.out) << c.count << " \"" << c.in << '"';
+    }
+}
+
+TEST(Minuscule, FoldsOnlyTheTwentySixCapitals) {
+    minuscule::Minuscule rule;
+    EXPECT_EQ(run_rule(rule, "HeLLo, World 42!\n@[`{"), "hello, world 42!\n@[`{");
+
+    std::string expected = every_byte();
+    for (char& c : expected)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    minuscule::Minuscule all;
+    EXPECT_EQ(run_rule(all, every_byte()), expected);
+}
+
+TEST(Flatten, TurnsEachLineEndIntoOneSpace) {
+    struct Case {
+        std::string in, out;
+    };
+    const std::vector<Case> cases = {
+        {"", ""},
+        {"one\ntwo\n", "one two "},
+        {"a\n\nb", "a  b"},
+        {"one\r\ntwo\r\n", "one  two  "},
+        {"\t\f  x", "\t\f  x"},
+    };
+    for (const Case& c : cases) {
+        flatten::Flatten rule;
+        EXPECT_EQ(run_rule(rule, c.in), c.out) << '"' << c.in << '"';
+    }
+    std::string expected = every_byte();
+    expected['\n'] = ' ';
+    expected['\r'] = ' ';
+    flatten::Flatten all;
+    EXPECT_EQ(run_rule(all, every_byte()), expected);
+}
+
+TEST(Stutter, EveryByteValueAgreesWithTheModel) {
+    for (int32_t count : {1, 2, 7}) {
+        reference::Model model{reference::Program::stutter, static_cast<size_t>(count)};
+        model.feed(every_byte());
+        stutter::Stutter rule(count);
+        EXPECT_EQ(run_rule(rule, every_byte()), model.output) << count;
+    }
+}
+
+}  // namespace
