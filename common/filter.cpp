@@ -142,6 +142,10 @@ Result pump(Rule& rule, Source& source, Sink& sink,
 int run(const char* name, Rule& rule) {
     static uint8_t input[input_capacity];
     static uint8_t output[output_capacity];
+    // Pipes that hold two buffers' worth let the neighbours run on while
+    // this program reads or writes a whole buffer.
+    sys::reserve_pipe(sys::standard_input, 2 * input_capacity);
+    sys::reserve_pipe(sys::standard_output, 2 * output_capacity);
     StandardInput source;
     StandardOutput sink;
     Result result = pump(rule, source, sink, input, output);

@@ -20,6 +20,10 @@ filter::Transfer write(int fd, const uint8_t* from, size_t size);
 void wait_readable(int fd);
 void wait_writable(int fd);
 bool is_terminal(int fd);
+// Gives a pipe on `fd` room for at least `size` bytes where the system lets a
+// program resize its pipes, and does nothing anywhere else. A pipe smaller
+// than the writes through it makes both ends wait on each other per write.
+void reserve_pipe(int fd, size_t size);
 // The system's message for an errno value, "No space left on device".
 const char* describe(int error);
 

@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -31,6 +32,17 @@ void wait_readable(int fd) { wait_for(fd, POLLIN); }
 void wait_writable(int fd) { wait_for(fd, POLLOUT); }
 
 bool is_terminal(int fd) { return ::isatty(fd) == 1; }
+
+void reserve_pipe(int fd, size_t size) {
+#ifdef F_SETPIPE_SZ
+    // Only ever larger. Not a pipe, or over the user's quota: nothing to do.
+    const int now = ::fcntl(fd, F_GETPIPE_SZ);
+    if (now >= 0 && static_cast<size_t>(now) < size) (void)::fcntl(fd, F_SETPIPE_SZ, static_cast<int>(size));
+#else
+    (void)fd;
+    (void)size;
+#endif
+}
 
 const char* describe(int error) { return std::strerror(error); }
 

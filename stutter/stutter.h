@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cpu.h"
 #include "filter.h"
+#include "repeat.h"
 
 namespace stutter {
 
@@ -31,33 +33,82 @@ inline int32_t repeat_count(int argc, char** argv) {
 
 class Stutter final : public filter::Rule {
 public:
-    explicit Stutter(int32_t count) : count_(static_cast<size_t>(count)) {}
+    // SSSE3 doubles 16 bytes at a time for the count 2, the default.
+    explicit Stutter(int32_t count, filter::cpu::Isa isa = filter::cpu::best(filter::cpu::Isa::ssse3))
+        : count_(static_cast<size_t>(count)), ssse3_(isa == filter::cpu::Isa::ssse3) {}
 
     filter::Step transform(std::span<const uint8_t> in, std::span<uint8_t> out) override {
-        size_t i = 0, o = 0, flushed = 0;
-        while (i < in.size() && o < out.size()) {
-            const uint8_t c = in[i];
-            if (filter::is_line_end(c)) {
-                out[o++] = c;
-                flushed = o;
-                ++i;
-                continue;
-            }
-            // A large count may need many output buffers for one byte.
-            const size_t copies = std::min(count_ - repeated_, out.size() - o);
-            std::memset(out.data() + o, c, copies);
-            o += copies;
-            repeated_ += copies;
-            if (repeated_ == count_) {
-                repeated_ = 0;
-                ++i;
+        Cursor at{};
+        // A byte whose copies did not all fit into the last output space.
+        if (repeated_ != 0 && !in.empty() && !out.empty()) repeat_one(in, out, at);
+        if (repeated_ == 0) {
+            const Run bulk = repeat_whole(in.subspan(at.i), out.subspan(at.o));
+            const size_t start = at.i;
+            at.i += bulk.consumed;
+            at.o += bulk.produced;
+            // The last line end is the flush point, and every byte after it
+            // was written `count` times.
+            for (size_t p = at.i; p > start; --p) {
+                if (filter::is_line_end(in[p - 1])) {
+                    at.flushed = at.o - (at.i - p) * count_;
+                    break;
+                }
             }
         }
-        return {i, o, flushed};
+        // What is left when the wide stores run out of room, byte by byte.
+        while (at.i < in.size() && at.o < out.size()) repeat_one(in, out, at);
+        return {at.i, at.o, at.flushed};
     }
 
 private:
+    struct Cursor {
+        size_t i, o, flushed;
+    };
+
+    // As many copies of the next byte as fit.
+    void repeat_one(std::span<const uint8_t> in, std::span<uint8_t> out, Cursor& at) {
+        const uint8_t c = in[at.i];
+        if (filter::is_line_end(c)) {
+            out[at.o++] = c;
+            at.flushed = at.o;
+            ++at.i;
+            return;
+        }
+        // A large count may need many output buffers for one byte.
+        const size_t copies = std::min(count_ - repeated_, out.size() - at.o);
+        std::memset(out.data() + at.o, c, copies);
+        at.o += copies;
+        repeated_ += copies;
+        if (repeated_ == count_) {
+            repeated_ = 0;
+            ++at.i;
+        }
+    }
+
+    // Whole bytes, all copies of each, while there is room for wide stores.
+    // Beyond 16 copies a byte is a memset of its own anyway.
+    Run repeat_whole(std::span<const uint8_t> in, std::span<uint8_t> out) const {
+        if (count_ == 1) {
+            const size_t n = std::min(in.size(), out.size());
+            std::memcpy(out.data(), in.data(), n);
+            return {n, n};
+        }
+        Run done{0, 0};
+#if FILTER_X86
+        if (count_ == 2 && ssse3_) done = pairs_ssse3(in.data(), in.size(), out.data(), out.size());
+#endif
+        Run rest{0, 0};
+        const auto from = in.subspan(done.consumed);
+        const auto into = out.subspan(done.produced);
+        if (count_ <= 8)
+            rest = splats<8>(from.data(), from.size(), into.data(), into.size(), count_);
+        else if (count_ <= 16)
+            rest = splats<16>(from.data(), from.size(), into.data(), into.size(), count_);
+        return {done.consumed + rest.consumed, done.produced + rest.produced};
+    }
+
     size_t count_;
+    bool ssse3_;
     size_t repeated_ = 0;  // copies of the current byte already produced
 };
 

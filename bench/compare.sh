@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# Times the three programs as whole processes against the standard tools that
+# do the same work, side by side on the same files, and prints a Markdown
+# table of the ratios of the medians.
+#
+#   bench/compare.sh [--bin DIR] [--size MB] [--runs N] [--keep DIR]
+#
+# DIR holds stutter, minuscule and flatten (build/default/bin by default).
+# Needs hyperfine and /usr/bin/time (Debian packages hyperfine and time).
+set -euo pipefail
+export LC_ALL=C
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+bin=$root/build/default/bin
+size_mb=100
+runs=20
+keep=
+while [ $# -gt 0 ]; do
+  case $1 in
+    --bin) bin=$(cd "$2" && pwd); shift 2 ;;
+    --size) size_mb=$2; shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
+    --keep) keep=$2; shift 2 ;;
+    *) echo "usage: $0 [--bin DIR] [--size MB] [--runs N] [--keep DIR]" >&2; exit 2 ;;
+  esac
+done
+for tool in hyperfine /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "$0: needs $tool" >&2; exit 1; }
+done
+for program in stutter minuscule flatten; do
+  [ -x "$bin/$program" ] || { echo "$0: no $bin/$program; build first" >&2; exit 1; }
+done
+
+if [ -n "$keep" ]; then
+  mkdir -p "$keep"
+  work=$(cd "$keep" && pwd)
+else
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+fi
+cd "$work"
+
+# The corpora: the headers under /usr/include, concatenated and cut to size;
+# the same with every byte a small letter (for minuscule, every byte a flush
+# point); one byte; and a small file that stutter 1000 turns into 1000 times
+# as much output.
+bytes=$((size_mb * 1024 * 1024))
+if [ ! -s text.txt ] || [ "$(stat -c %s text.txt)" != "$bytes" ]; then
+  : >text.txt
+  while [ "$(stat -c %s text.txt)" -lt "$bytes" ]; do
+    find /usr/include -type f -name '*.h' -print0 | sort -z | xargs -0 cat >>text.txt
+  done
+  truncate -s "$bytes" text.txt
+  tr A-Z a-z <text.txt | tr -c a-z x >small.txt
+  printf x >one.txt
+  head -c $((bytes / 1000)) text.txt >thousandth.txt
+fi
+
+B=$bin
+results=$work/results.md
+: >"$results"
+
+# median SECONDS of command number N in a hyperfine CSV export
+median() { awk -F, -v n="$2" 'NR == n + 1 { print $4 }' "$1"; }
+
+# row LABEL TARGET OURS REFERENCE: times both in one hyperfine run and
+# records the ratio of the medians, and whether it meets TARGET if given.
+row() {
+  local target=$2 ours=$3 reference=$4 csv
+  csv=$(mktemp -p "$work")
+  hyperfine --style none --warmup 3 --runs "$runs" --export-csv "$csv" "$ours" "$reference" >/dev/null
+  label=$1 awk -v target="$target" -v a="$(median "$csv" 1)" -v b="$(median "$csv" 2)" 'BEGIN {
+    ratio = a / b
+    printf "| %s | %.2f ms | %.2f ms | %.2f | %s | %s |\n", ENVIRON["label"], a * 1000, b * 1000, ratio,
+           target == "" ? "" : "≤ " target, target == "" ? "" : (ratio <= target ? "yes" : "no")
+  }' >>"$results"
+  rm -f "$csv"
+  tail -n 1 "$results" >&2
+}
+
+# peak LABEL TARGET INPUT OURS REFERENCE: the largest resident set of 5 runs
+# of each command (words, no shell) reading INPUT.
+peak() {
+  local target=$2 input=$3 ours=$4 reference=$5 a=0 b=0 m
+  for _ in 1 2 3 4 5; do
+    # shellcheck disable=SC2086 # the commands are lists of words
+    /usr/bin/time -f %M -o "$work/rss" $ours <"$input" >/dev/null
+    m=$(tail -n 1 "$work/rss"); [ "$m" -gt "$a" ] && a=$m
+    # shellcheck disable=SC2086
+    /usr/bin/time -f %M -o "$work/rss" $reference <"$input" >/dev/null
+    m=$(tail -n 1 "$work/rss"); [ "$m" -gt "$b" ] && b=$m
+  done
+  label=$1 awk -v target="$target" -v a="$a" -v b="$b" 'BEGIN {
+    ratio = a / b
+    printf "| %s | %d KiB | %d KiB | %.2f | ≤ %s | %s |\n", ENVIRON["label"], a, b, ratio, target,
+           ratio <= target ? "yes" : "no"
+  }' >>"$results"
+  tail -n 1 "$results" >&2
+}
+
+echo "timing, $runs runs each; this takes a few minutes" >&2
+row "minuscule, text, vs tr A-Z a-z" 0.25 "$B/minuscule <text.txt >/dev/null" "tr A-Z a-z <text.txt >/dev/null"
+row "minuscule, small letters, vs tr A-Z a-z" 0.25 "$B/minuscule <small.txt >/dev/null" "tr A-Z a-z <small.txt >/dev/null"
+row "flatten, text, vs tr '\\r\\n' '  '" 0.25 "$B/flatten <text.txt >/dev/null" "tr '\\r\\n' '  ' <text.txt >/dev/null"
+row "stutter, text, vs tr A-Z a-z" 0.4 "$B/stutter <text.txt >/dev/null" "tr A-Z a-z <text.txt >/dev/null"
+row "stutter, text, vs sed 's/[^\\r\\n]/&&/g'" "" "$B/stutter <text.txt >/dev/null" "sed 's/[^\\r\\n]/&&/g' <text.txt >/dev/null"
+# Large counts against the kernel's memset: dd of as many zeros, read and dropped.
+zeros=$("$B/stutter" 1000 <thousandth.txt | wc -c)
+row "stutter 1000, $((zeros / 1048576)) MiB out, vs dd of as many zeros" "" "$B/stutter 1000 <thousandth.txt >/dev/null" \
+  "dd if=/dev/zero of=/dev/null bs=128K count=$zeros iflag=count_bytes status=none"
+row "minuscule, text, vs cat" 1.5 "$B/minuscule <text.txt >/dev/null" "cat text.txt >/dev/null"
+row "flatten, text, vs cat" 1.5 "$B/flatten <text.txt >/dev/null" "cat text.txt >/dev/null"
+row "stutter 1, text, vs cat" "" "$B/stutter 1 <text.txt >/dev/null" "cat text.txt >/dev/null"
+row "cat \| minuscule \| cat vs cat \| cat \| cat" 1.1 \
+  "cat text.txt | $B/minuscule | cat >/dev/null" "cat text.txt | cat | cat >/dev/null"
+row "cat \| flatten \| cat vs cat \| cat \| cat" 1.1 \
+  "cat text.txt | $B/flatten | cat >/dev/null" "cat text.txt | cat | cat >/dev/null"
+row "cat \| stutter 1 \| cat vs cat \| cat \| cat" 1.1 \
+  "cat text.txt | $B/stutter 1 | cat >/dev/null" "cat text.txt | cat | cat >/dev/null"
+row "cat \| stutter \| cat vs cat \| sed \| cat" "" \
+  "cat text.txt | $B/stutter | cat >/dev/null" "cat text.txt | sed 's/[^\\r\\n]/&&/g' | cat >/dev/null"
+runs=$((runs * 20)) row "start-up, 1 byte: minuscule vs tr" 0.7 "$B/minuscule <one.txt >/dev/null" "tr A-Z a-z <one.txt >/dev/null"
+runs=$((runs * 20)) row "start-up, 1 byte: stutter vs tr" 0.7 "$B/stutter <one.txt >/dev/null" "tr A-Z a-z <one.txt >/dev/null"
+runs=$((runs * 20)) row "start-up, 1 byte: flatten vs tr" 0.7 "$B/flatten <one.txt >/dev/null" "tr A-Z a-z <one.txt >/dev/null"
+peak "peak memory, text: minuscule vs tr" 0.7 text.txt "$B/minuscule" "tr A-Z a-z"
+peak "peak memory, text: stutter vs tr" 0.7 text.txt "$B/stutter" "tr A-Z a-z"
+peak "peak memory, text: flatten vs tr" 0.7 text.txt "$B/flatten" "tr A-Z a-z"
+
+cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
+. /etc/os-release
+echo
+echo "Machine: $cpu, $(nproc) CPUs, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo);" \
+  "$PRETTY_NAME, Linux $(uname -r); $(tr --version | head -n 1); $(hyperfine --version)."
+echo "Corpus: $size_mb MiB of the headers under /usr/include; medians of $runs runs, start-up of $((runs * 20))."
+echo
+echo "| comparison | ours | reference | ratio | target | met |"
+echo "| --- | ---: | ---: | ---: | --- | --- |"
+cat "$results"

@@ -1,0 +1,144 @@
+// Each rule's transform on one read buffer's worth of input, in bytes of input
+// per second, with the output dropped as a write to /dev/null would drop it.
+// Every rule runs on each instruction set this processor offers it.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cpu.h"
+#include "filter.h"
+#include "flatten.h"
+#include "minuscule.h"
+#include "stutter.h"
+
+namespace {
+
+using filter::cpu::Isa;
+using Bytes = std::vector<uint8_t>;
+
+// Something like source text: words of small letters, some capitalised, some
+// all capitals, punctuation, lines of 0 to 80 bytes, some of them indented.
+Bytes text() {
+    std::mt19937 random(1);
+    Bytes bytes;
+    size_t line_end = 0;
+    while (bytes.size() < filter::input_capacity) {
+        if (bytes.size() >= line_end) {
+            bytes.push_back('\n');
+            line_end = bytes.size() + random() % 81;
+            for (unsigned indent = random() % 3 * 4; indent > 0; --indent) bytes.push_back(' ');
+        }
+        const unsigned kind = random() % 32, length = 1 + random() % 9;
+        for (unsigned j = 0; j < length; ++j) {
+            const uint8_t small = 'a' + random() % 26;
+            const bool capital = kind == 0 || (kind == 1 && j == 0);
+            bytes.push_back(capital ? small - 32 : small);
+        }
+        bytes.push_back(kind < 4 ? "(,;*"[kind] : ' ');
+    }
+    bytes.resize(filter::input_capacity);
+    return bytes;
+}
+
+Bytes random_bytes() {
+    std::mt19937 random(2);
+    Bytes bytes(filter::input_capacity);
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
+    return bytes;
+}
+
+Bytes all_of(uint8_t c) { return Bytes(filter::input_capacity, c); }
+
+// Inputs by name, for the benchmarks' labels.
+const Bytes& corpus(const std::string& name) {
+    static const Bytes text_ = text(), random_ = random_bytes(), small_ = all_of('q'),
+                       capitals_ = all_of('Q'), line_ends_ = all_of('\n');
+    if (name == "text") return text_;
+    if (name == "random") return random_;
+    if (name == "small") return small_;
+    if (name == "capitals") return capitals_;
+    return line_ends_;
+}
+
+// What the pump does with one read, less the writes.
+void run(benchmark::State& state, filter::Rule& rule, const Bytes& input) {
+    static uint8_t output[filter::output_capacity];
+    for (auto _ : state) {
+        std::span<const uint8_t> in(input);
+        while (!in.empty()) {
+            const filter::Step step = rule.transform(in, output);
+            in = in.subspan(step.consumed);
+            benchmark::DoNotOptimize(step);
+            benchmark::ClobberMemory();
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
+}
+
+void stutter_bench(benchmark::State& state, Isa isa, int32_t count, const std::string& input) {
+    stutter::Stutter rule(count, isa);
+    run(state, rule, corpus(input));
+}
+
+void minuscule_bench(benchmark::State& state, Isa isa, const std::string& input) {
+    minuscule::Minuscule rule(isa);
+    run(state, rule, corpus(input));
+}
+
+void flatten_bench(benchmark::State& state, Isa isa, const std::string& input) {
+    flatten::Flatten rule(isa);
+    run(state, rule, corpus(input));
+}
+
+const char* isa_name(Isa isa) {
+    switch (isa) {
+        case Isa::baseline: return "baseline";
+        case Isa::ssse3: return "ssse3";
+        case Isa::avx2: return "avx2";
+    }
+    return "?";
+}
+
+// Once for the baseline and once for the wide path where this processor has it.
+void register_all() {
+    auto both = [](Isa wide) {
+        std::vector<Isa> isas{Isa::baseline};
+        if (filter::cpu::supports(wide)) isas.push_back(wide);
+        return isas;
+    };
+    for (Isa isa : both(Isa::ssse3)) {
+        // All line ends: every byte a flush point.
+        for (const char* input : {"text", "random", "line_ends"})
+            for (int32_t count : {1, 2, 3, 1000}) {
+                if (count == 1000 && std::string(input) != "text") continue;
+                const std::string name = std::string("stutter/") + isa_name(isa) + "/" + input +
+                                         "/count:" + std::to_string(count);
+                benchmark::RegisterBenchmark(name.c_str(), stutter_bench, isa, count, std::string(input));
+            }
+    }
+    for (Isa isa : both(Isa::avx2)) {
+        // All small letters: every byte a flush point.
+        for (const char* input : {"text", "random", "small", "capitals"}) {
+            const std::string name = std::string("minuscule/") + isa_name(isa) + "/" + input;
+            benchmark::RegisterBenchmark(name.c_str(), minuscule_bench, isa, std::string(input));
+        }
+        for (const char* input : {"text", "random", "line_ends"}) {
+            const std::string name = std::string("flatten/") + isa_name(isa) + "/" + input;
+            benchmark::RegisterBenchmark(name.c_str(), flatten_bench, isa, std::string(input));
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    register_all();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,49 @@
+// Wider vector instructions for the few loops where they pay. The default
+// build targets the baseline processor (x86-64, or i686 for Windows); a rule
+// asks at run time whether this processor has more, and a test can force
+// either choice.
+#pragma once
+
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#define FILTER_X86 1
+// Compiles one function for a wider instruction set than the build's.
+#define FILTER_TARGET(isa) __attribute__((target(isa)))
+#else
+#define FILTER_X86 0
+#endif
+
+#if defined(__GNUC__) || defined(__clang__)
+// A loop body shared by a baseline and a wide function must be inlined into
+// each, so that each is vectorised for its own instruction set.
+#define FILTER_INLINE inline __attribute__((always_inline))
+#else
+#define FILTER_INLINE inline
+#endif
+
+namespace filter::cpu {
+
+enum class Isa {
+    baseline,  // whatever the build targets
+    ssse3,
+    avx2,
+};
+
+inline bool supports(Isa isa) {
+#if FILTER_X86
+    __builtin_cpu_init();  // in case a static constructor asks before libgcc's has run
+    switch (isa) {
+        case Isa::baseline: return true;
+        // Both checks include the operating system's support for the registers.
+        case Isa::ssse3: return __builtin_cpu_supports("ssse3");
+        case Isa::avx2: return __builtin_cpu_supports("avx2");
+    }
+    return false;
+#else
+    return isa == Isa::baseline;
+#endif
+}
+
+// `wide` if this processor has it, else the baseline.
+inline Isa best(Isa wide) { return supports(wide) ? wide : Isa::baseline; }
+
+}  // namespace filter::cpu

@@ -1,0 +1,90 @@
+// The loops behind stutter's bulk: they write the copies of whole bytes, as
+// many as fit, with stores wider than the bytes they mean, so the caller
+// must leave them room to scribble past what they produce.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "cpu.h"
+#include "filter.h"
+
+#if FILTER_X86
+#include <immintrin.h>
+#endif
+
+namespace stutter {
+
+struct Run {
+    size_t consumed;
+    size_t produced;
+};
+
+// Any count up to `width`: each byte is one store of `width` copies, of
+// which the next byte keeps `count` (a line end keeps one).
+template <size_t width>
+Run splats(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
+    static_assert(width == 8 || width == 16);
+    size_t i = 0, o = 0;
+    for (; i < in_size && o + width <= out_size; ++i) {
+        const uint8_t c = in[i];
+        const uint64_t copies = c * uint64_t{0x0101010101010101};
+        std::memcpy(out + o, &copies, 8);
+        if constexpr (width == 16) std::memcpy(out + o + 8, &copies, 8);
+        // Not is_line_end(): its || becomes a branch, which text mispredicts.
+        const bool line_end = (c == '\n') | (c == '\r');
+        o += line_end ? 1 : count;
+    }
+    return {i, o};
+}
+
+#if FILTER_X86
+// The count 2, 16 bytes at a time. Each half of a block becomes up to 16
+// bytes by one shuffle that names every byte twice, a line end once; the
+// shuffle and its length are looked up by which of the 8 bytes are line ends.
+struct PairShuffles {
+    alignas(16) uint8_t index[256][16];
+    uint8_t length[256];
+};
+
+constexpr PairShuffles make_pair_shuffles() {
+    PairShuffles table{};
+    for (unsigned ends = 0; ends < 256; ++ends) {
+        uint8_t o = 0;
+        for (uint8_t j = 0; j < 8; ++j) {
+            table.index[ends][o++] = j;
+            if ((ends >> j & 1) == 0) table.index[ends][o++] = j;
+        }
+        table.length[ends] = o;
+    }
+    return table;
+}
+
+inline constexpr PairShuffles pair_shuffles = make_pair_shuffles();
+
+// The low 8 of `bytes`, each twice but the line ends marked in `ends`.
+FILTER_TARGET("ssse3") inline __m128i double_all_but(__m128i bytes, unsigned ends) {
+    const auto* index = reinterpret_cast<const __m128i*>(pair_shuffles.index[ends]);
+    return _mm_shuffle_epi8(bytes, _mm_load_si128(index));
+}
+
+FILTER_TARGET("ssse3")
+inline Run pairs_ssse3(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size) {
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    size_t i = 0, o = 0;
+    for (; i + 16 <= in_size && o + 32 <= out_size; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(ends));
+        const unsigned low = mask & 0xff, high = mask >> 8;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), double_all_but(bytes, low));
+        o += pair_shuffles.length[low];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), double_all_but(_mm_unpackhi_epi64(bytes, bytes), high));
+        o += pair_shuffles.length[high];
+    }
+    return {i, o};
+}
+#endif
+
+}  // namespace stutter
