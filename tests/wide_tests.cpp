@@ -1,0 +1,121 @@
+// Each rule has a baseline path and a wide one for processors that have the
+// instructions; both must agree with the byte-at-a-time model, whatever the
+// buffer sizes, and neither may write outside the space it is given.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cpu.h"
+#include "flatten.h"
+#include "memory_io.h"
+#include "minuscule.h"
+#include "reference.h"
+#include "stutter.h"
+
+namespace {
+
+using filter::cpu::Isa;
+using reference::Program;
+
+// Bytes that every rule treats specially, with their neighbours, so that each
+// 8- or 16-byte block holds a different mix.
+std::string dense_input(size_t size, unsigned seed) {
+    static const char alphabet[] = {'a', 'z', 'A', 'Z', '@', '[', '\n', '\r', '\0', '\x80', '\xff', ' ', '\t', '\x0b'};
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = alphabet[random() % sizeof alphabet];
+    // Runs of one kind too: long stretches of capitals and of line ends.
+    for (size_t at = 0; at + 40 < size; at += 97 + random() % 50) bytes.replace(at, 40, 40, "AZ\n"[random() % 3]);
+    return bytes;
+}
+
+struct Any {
+    Any(Program program, Isa isa, int32_t count) : stutter(count, isa), minuscule(isa), flatten(isa) {
+        switch (program) {
+            case Program::stutter: rule = &stutter; break;
+            case Program::minuscule: rule = &minuscule; break;
+            case Program::flatten: rule = &flatten; break;
+        }
+    }
+    stutter::Stutter stutter;
+    minuscule::Minuscule minuscule;
+    flatten::Flatten flatten;
+    filter::Rule* rule;
+};
+
+Isa wide(Program program) { return program == Program::stutter ? Isa::ssse3 : Isa::avx2; }
+
+class Paths : public testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        if (GetParam() && !filter::cpu::supports(Isa::ssse3) && !filter::cpu::supports(Isa::avx2))
+            GTEST_SKIP() << "this processor has neither SSSE3 nor AVX2";
+    }
+    // The baseline, or the wide path if this processor has it.
+    bool usable(Program program) const { return !GetParam() || filter::cpu::supports(wide(program)); }
+    Isa isa(Program program) const { return GetParam() ? wide(program) : Isa::baseline; }
+};
+
+// At every read the sink holds exactly what a stdio stream would have written.
+TEST_P(Paths, AgreeWithTheModelForAnyBufferSizes) {
+    struct Sizes {
+        size_t piece, in, out;
+    };
+    const Sizes sizes[] = {{5000, 4096, 4096}, {1000, 16, 32}, {333, 17, 33}, {64, 64, 31},
+                           {7, 100, 7},       {1, 1, 1},      {4096, 4096, 1000}};
+    for (Program program : {Program::stutter, Program::minuscule, Program::flatten}) {
+        if (!usable(program)) continue;
+        for (int32_t count : {1, 2, 3, 8, 9, 16, 17, 1000}) {
+            if (program != Program::stutter && count != 2) continue;
+            for (const Sizes& s : sizes) {
+                const std::string input = dense_input(count == 1000 ? 300 : 5000, static_cast<unsigned>(count));
+                SCOPED_TRACE(testing::Message() << "program " << int(program) << " count " << count << " piece "
+                                                << s.piece << " in " << s.in << " out " << s.out);
+                Any any(program, isa(program), count);
+                std::vector<uint8_t> in(s.in), out(s.out);
+                memory_io::ScriptedSource source;
+                for (size_t at = 0; at < input.size(); at += s.piece) source.pieces.push_back({input.substr(at, s.piece)});
+                memory_io::RecordingSink sink;
+                reference::Model model{program, static_cast<size_t>(count)};
+                size_t handed_out = 0;
+                source.on_read = [&] {
+                    size_t left = 0;
+                    for (const auto& p : source.pieces) left += p.bytes.size();
+                    model.feed(std::string_view(input).substr(handed_out, input.size() - left - handed_out));
+                    handed_out = input.size() - left;
+                    ASSERT_EQ(sink.written, model.output.substr(0, model.due(s.out)));
+                };
+                ASSERT_EQ(filter::pump(*any.rule, source, sink, in, out).outcome, filter::Outcome::done);
+                ASSERT_EQ(sink.written, model.output);
+            }
+        }
+    }
+}
+
+// The wide stores write past what a step produces; never past the space.
+TEST_P(Paths, NeverWriteOutsideTheOutputSpace) {
+    const std::string input = dense_input(200, 7);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(input.data());
+    for (Program program : {Program::stutter, Program::minuscule, Program::flatten}) {
+        if (!usable(program)) continue;
+        for (int32_t count : {1, 2, 3, 9, 16}) {
+            for (size_t space = 0; space <= 70; ++space) {
+                Any any(program, isa(program), count);
+                std::vector<uint8_t> out(space + 64, 0xA5);
+                const filter::Step step = any.rule->transform({bytes, input.size()}, {out.data() + 32, space});
+                EXPECT_LE(step.produced, space);
+                for (size_t j = 0; j < 32; ++j) {
+                    ASSERT_EQ(out[j], 0xA5) << "before the space; count " << count << " space " << space;
+                    ASSERT_EQ(out[32 + space + j], 0xA5) << "after the space; count " << count << " space " << space;
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, Paths, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Wide" : "Baseline"; });
+
+}  // namespace
