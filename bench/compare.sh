@@ -68,7 +68,7 @@ median() { awk -F, -v n="$2" 'NR == n + 1 { print $4 }' "$1"; }
 row() {
   local target=$2 ours=$3 reference=$4 csv
   csv=$(mktemp -p "$work")
-  hyperfine --style none --warmup 3 --runs "$runs" --export-csv "$csv" "$ours" "$reference" >/dev/null
+  hyperfine --style none --warmup "${warmup:-3}" --runs "$runs" --export-csv "$csv" "$ours" "$reference" >/dev/null
   label=$1 awk -v target="$target" -v a="$(median "$csv" 1)" -v b="$(median "$csv" 2)" 'BEGIN {
     ratio = a / b
     printf "| %s | %.2f ms | %.2f ms | %.2f | %s | %s |\n", ENVIRON["label"], a * 1000, b * 1000, ratio,
@@ -98,12 +98,14 @@ peak() {
   tail -n 1 "$results" >&2
 }
 
+# sed takes seconds a run: fewer of those.
+slow_runs=$(( runs < 5 ? runs : 5 ))
 echo "timing, $runs runs each; this takes a few minutes" >&2
 row "minuscule, text, vs tr A-Z a-z" 0.25 "$B/minuscule <text.txt >/dev/null" "tr A-Z a-z <text.txt >/dev/null"
 row "minuscule, small letters, vs tr A-Z a-z" 0.25 "$B/minuscule <small.txt >/dev/null" "tr A-Z a-z <small.txt >/dev/null"
 row "flatten, text, vs tr '\\r\\n' '  '" 0.25 "$B/flatten <text.txt >/dev/null" "tr '\\r\\n' '  ' <text.txt >/dev/null"
 row "stutter, text, vs tr A-Z a-z" 0.4 "$B/stutter <text.txt >/dev/null" "tr A-Z a-z <text.txt >/dev/null"
-row "stutter, text, vs sed 's/[^\\r\\n]/&&/g'" "" "$B/stutter <text.txt >/dev/null" "sed 's/[^\\r\\n]/&&/g' <text.txt >/dev/null"
+warmup=1 runs=$slow_runs row "stutter, text, vs sed 's/[^\\r\\n]/&&/g'" "" "$B/stutter <text.txt >/dev/null" "sed 's/[^\\r\\n]/&&/g' <text.txt >/dev/null"
 # Large counts against the kernel's memset: dd of as many zeros, read and dropped.
 zeros=$("$B/stutter" 1000 <thousandth.txt | wc -c)
 row "stutter 1000, $((zeros / 1048576)) MiB out, vs dd of as many zeros" "" "$B/stutter 1000 <thousandth.txt >/dev/null" \
@@ -117,7 +119,7 @@ row "cat \| flatten \| cat vs cat \| cat \| cat" 1.1 \
   "cat text.txt | $B/flatten | cat >/dev/null" "cat text.txt | cat | cat >/dev/null"
 row "cat \| stutter 1 \| cat vs cat \| cat \| cat" 1.1 \
   "cat text.txt | $B/stutter 1 | cat >/dev/null" "cat text.txt | cat | cat >/dev/null"
-row "cat \| stutter \| cat vs cat \| sed \| cat" "" \
+warmup=1 runs=$slow_runs row "cat \| stutter \| cat vs cat \| sed \| cat" "" \
   "cat text.txt | $B/stutter | cat >/dev/null" "cat text.txt | sed 's/[^\\r\\n]/&&/g' | cat >/dev/null"
 runs=$((runs * 20)) row "start-up, 1 byte: minuscule vs tr" 0.7 "$B/minuscule <one.txt >/dev/null" "tr A-Z a-z <one.txt >/dev/null"
 runs=$((runs * 20)) row "start-up, 1 byte: stutter vs tr" 0.7 "$B/stutter <one.txt >/dev/null" "tr A-Z a-z <one.txt >/dev/null"
@@ -131,7 +133,8 @@ cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
 echo
 echo "Machine: $cpu, $(nproc) CPUs, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo);" \
   "$PRETTY_NAME, Linux $(uname -r); $(tr --version | head -n 1); $(hyperfine --version)."
-echo "Corpus: $size_mb MiB of the headers under /usr/include; medians of $runs runs, start-up of $((runs * 20))."
+echo "Corpus: $size_mb MiB of the headers under /usr/include. Medians of $runs runs;" \
+  "$slow_runs for sed, $((runs * 20)) for start-up; peak memory the largest of 5 runs."
 echo
 echo "| comparison | ours | reference | ratio | target | met |"
 echo "| --- | ---: | ---: | ---: | --- | --- |"

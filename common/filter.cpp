@@ -140,8 +140,12 @@ Result pump(Rule& rule, Source& source, Sink& sink,
 }
 
 int run(const char* name, Rule& rule) {
-    static uint8_t input[input_capacity];
-    static uint8_t output[output_capacity];
+    // The output buffer starts half a page after the input's page offset: a
+    // copy between addresses 4 KiB apart stalls every load behind the stores.
+    constexpr size_t stagger = 2048;
+    alignas(4096) static uint8_t buffers[input_capacity + stagger + output_capacity];
+    const std::span<uint8_t> input(buffers, input_capacity);
+    const std::span<uint8_t> output(buffers + input_capacity + stagger, output_capacity);
     // Pipes that hold two buffers' worth let the neighbours run on while
     // this program reads or writes a whole buffer.
     sys::reserve_pipe(sys::standard_input, 2 * input_capacity);

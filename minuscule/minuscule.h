@@ -7,6 +7,7 @@
 
 #include "cpu.h"
 #include "filter.h"
+#include "scan.h"
 
 namespace minuscule {
 
@@ -41,8 +42,7 @@ public:
             fold(in.data(), out.data(), n);
         // Every unchanged byte is a flush point; only the chunk's last one
         // matters, so look for it from the end.
-        size_t flushed = n;
-        while (flushed > 0 && is_capital(in[flushed - 1])) --flushed;
+        const size_t flushed = filter::through_last(in.data(), n, [](uint8_t c) { return !is_capital(c); });
         return {n, n, flushed};
     }
 

@@ -11,6 +11,7 @@
 #include "cpu.h"
 #include "filter.h"
 #include "repeat.h"
+#include "scan.h"
 
 namespace stutter {
 
@@ -48,12 +49,9 @@ public:
             at.o += bulk.produced;
             // The last line end is the flush point, and every byte after it
             // was written `count` times.
-            for (size_t p = at.i; p > start; --p) {
-                if (filter::is_line_end(in[p - 1])) {
-                    at.flushed = at.o - (at.i - p) * count_;
-                    break;
-                }
-            }
+            const auto line_end = [](uint8_t c) { return (c == '\n') | (c == '\r'); };
+            if (size_t p = filter::through_last(in.data() + start, bulk.consumed, line_end))
+                at.flushed = at.o - (bulk.consumed - p) * count_;
         }
         // What is left when the wide stores run out of room, byte by byte.
         while (at.i < in.size() && at.o < out.size()) repeat_one(in, out, at);
