@@ -98,18 +98,20 @@ const char* isa_name(Isa isa) {
         case Isa::baseline: return "baseline";
         case Isa::ssse3: return "ssse3";
         case Isa::avx2: return "avx2";
+        case Isa::avx512: return "avx512";
     }
     return "?";
 }
 
-// Once for the baseline and once for the wide path where this processor has it.
+// Once for the baseline and once for each wide path this processor has.
 void register_all() {
-    auto both = [](Isa wide) {
+    auto paths = [](std::initializer_list<Isa> wide) {
         std::vector<Isa> isas{Isa::baseline};
-        if (filter::cpu::supports(wide)) isas.push_back(wide);
+        for (Isa isa : wide)
+            if (filter::cpu::supports(isa)) isas.push_back(isa);
         return isas;
     };
-    for (Isa isa : both(Isa::ssse3)) {
+    for (Isa isa : paths({Isa::ssse3, Isa::avx512})) {
         // All line ends: every byte a flush point.
         for (const char* input : {"text", "random", "line_ends"})
             for (int32_t count : {1, 2, 3, 1000}) {
@@ -119,7 +121,7 @@ void register_all() {
                 benchmark::RegisterBenchmark(name.c_str(), stutter_bench, isa, count, std::string(input));
             }
     }
-    for (Isa isa : both(Isa::avx2)) {
+    for (Isa isa : paths({Isa::avx2})) {
         // All small letters: every byte a flush point.
         for (const char* input : {"text", "random", "small", "capitals"}) {
             const std::string name = std::string("minuscule/") + isa_name(isa) + "/" + input;

@@ -20,12 +20,15 @@
 #define FILTER_INLINE inline
 #endif
 
+#include <initializer_list>
+
 namespace filter::cpu {
 
 enum class Isa {
     baseline,  // whatever the build targets
     ssse3,
     avx2,
+    avx512,  // with byte compress (VBMI2): Ice Lake, Zen 4 and later
 };
 
 inline bool supports(Isa isa) {
@@ -36,6 +39,11 @@ inline bool supports(Isa isa) {
         // Both checks include the operating system's support for the registers.
         case Isa::ssse3: return __builtin_cpu_supports("ssse3");
         case Isa::avx2: return __builtin_cpu_supports("avx2");
+        case Isa::avx512:
+            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                   __builtin_cpu_supports("avx512vbmi") &&
+                   __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2") &&
+                   __builtin_cpu_supports("popcnt");
     }
     return false;
 #else
@@ -43,7 +51,11 @@ inline bool supports(Isa isa) {
 #endif
 }
 
-// `wide` if this processor has it, else the baseline.
-inline Isa best(Isa wide) { return supports(wide) ? wide : Isa::baseline; }
+// The first of `wide` that this processor has, else the baseline.
+inline Isa best(std::initializer_list<Isa> wide) {
+    for (Isa isa : wide)
+        if (supports(isa)) return isa;
+    return Isa::baseline;
+}
 
 }  // namespace filter::cpu

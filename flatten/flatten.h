@@ -22,7 +22,7 @@ FILTER_TARGET("avx2") inline void join_avx2(const uint8_t* in, uint8_t* out, siz
 
 class Flatten final : public filter::Rule {
 public:
-    Flatten() : Flatten(filter::cpu::best(filter::cpu::Isa::avx2)) {}
+    Flatten() : Flatten(filter::cpu::best({filter::cpu::Isa::avx2})) {}
     explicit Flatten(filter::cpu::Isa isa) : avx2_(isa == filter::cpu::Isa::avx2) {}
 
     filter::Step transform(std::span<const uint8_t> in, std::span<uint8_t> out) override {

@@ -29,7 +29,7 @@ FILTER_TARGET("avx2") inline void fold_avx2(const uint8_t* in, uint8_t* out, siz
 
 class Minuscule final : public filter::Rule {
 public:
-    Minuscule() : Minuscule(filter::cpu::best(filter::cpu::Isa::avx2)) {}
+    Minuscule() : Minuscule(filter::cpu::best({filter::cpu::Isa::avx2})) {}
     explicit Minuscule(filter::cpu::Isa isa) : avx2_(isa == filter::cpu::Isa::avx2) {}
 
     filter::Step transform(std::span<const uint8_t> in, std::span<uint8_t> out) override {

@@ -85,6 +85,36 @@ inline Run pairs_ssse3(const uint8_t* in, size_t in_size, uint8_t* out, size_t o
     }
     return {i, o};
 }
+
+// The count 2, 32 bytes at a time: all 32 doubled into 64 by one permute,
+// then the second copy of each line end squeezed out by one compress.
+#define STUTTER_AVX512 FILTER_TARGET("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi2,popcnt")
+
+STUTTER_AVX512
+inline Run pairs_avx512(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size) {
+    static constexpr auto twice = [] {
+        struct {
+            alignas(64) uint8_t index[64];
+        } table{};
+        for (uint8_t j = 0; j < 64; ++j) table.index[j] = j / 2;
+        return table;
+    }();
+    const __m512i each_twice = _mm512_load_si512(twice.index);
+    const __m512i lf = _mm512_set1_epi8('\n'), cr = _mm512_set1_epi8('\r');
+    size_t i = 0, o = 0;
+    for (; i + 32 <= in_size && o + 64 <= out_size; i += 32) {
+        // 32 bytes and 32 zeros: the masked forms leave nothing undefined.
+        const __m512i bytes = _mm512_maskz_loadu_epi8(0xFFFFFFFF, in + i);
+        const auto ends = static_cast<uint32_t>(_mm512_cmpeq_epi8_mask(bytes, lf) | _mm512_cmpeq_epi8_mask(bytes, cr));
+        const __m512i doubled = _mm512_maskz_permutexvar_epi8(~uint64_t{0}, each_twice, bytes);
+        // Every first copy stays; a second one only if its byte is no line end.
+        // In 32-bit halves, which a 32-bit build can do too.
+        const uint64_t seconds = _pdep_u32(~ends & 0xFFFF, 0xAAAAAAAA) | uint64_t{_pdep_u32(~ends >> 16, 0xAAAAAAAA)} << 32;
+        _mm512_storeu_si512(out + o, _mm512_maskz_compress_epi8(0x5555555555555555u | seconds, doubled));
+        o += 64 - static_cast<size_t>(_mm_popcnt_u32(ends));
+    }
+    return {i, o};
+}
 #endif
 
 }  // namespace stutter

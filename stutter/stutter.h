@@ -34,9 +34,11 @@ inline int32_t repeat_count(int argc, char** argv) {
 
 class Stutter final : public filter::Rule {
 public:
-    // SSSE3 doubles 16 bytes at a time for the count 2, the default.
-    explicit Stutter(int32_t count, filter::cpu::Isa isa = filter::cpu::best(filter::cpu::Isa::ssse3))
-        : count_(static_cast<size_t>(count)), ssse3_(isa == filter::cpu::Isa::ssse3) {}
+    // The count 2, the default, has wide paths: AVX-512 doubles 32 bytes at
+    // a time, SSSE3 16.
+    explicit Stutter(int32_t count,
+                     filter::cpu::Isa isa = filter::cpu::best({filter::cpu::Isa::avx512, filter::cpu::Isa::ssse3}))
+        : count_(static_cast<size_t>(count)), isa_(isa) {}
 
     filter::Step transform(std::span<const uint8_t> in, std::span<uint8_t> out) override {
         Cursor at{};
@@ -93,7 +95,14 @@ private:
         }
         Run done{0, 0};
 #if FILTER_X86
-        if (count_ == 2 && ssse3_) done = pairs_ssse3(in.data(), in.size(), out.data(), out.size());
+        if (count_ == 2 && isa_ == filter::cpu::Isa::avx512)
+            done = pairs_avx512(in.data(), in.size(), out.data(), out.size());
+        // What AVX-512 leaves, SSSE3 does too: its blocks are smaller.
+        if (count_ == 2 && isa_ != filter::cpu::Isa::baseline) {
+            const Run more = pairs_ssse3(in.data() + done.consumed, in.size() - done.consumed,
+                                         out.data() + done.produced, out.size() - done.produced);
+            done = {done.consumed + more.consumed, done.produced + more.produced};
+        }
 #endif
         Run rest{0, 0};
         const auto from = in.subspan(done.consumed);
@@ -106,7 +115,7 @@ private:
     }
 
     size_t count_;
-    bool ssse3_;
+    filter::cpu::Isa isa_;
     size_t repeated_ = 0;  // copies of the current byte already produced
 };
 

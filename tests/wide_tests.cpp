@@ -45,17 +45,25 @@ struct Any {
     filter::Rule* rule;
 };
 
-Isa wide(Program program) { return program == Program::stutter ? Isa::ssse3 : Isa::avx2; }
+// The paths each rule has; each test runs once per path, on the rules that
+// have it, where this processor has the instructions.
+bool has_path(Program program, Isa isa) {
+    switch (isa) {
+        case Isa::baseline: return true;
+        case Isa::ssse3:
+        case Isa::avx512: return program == Program::stutter;
+        case Isa::avx2: return program != Program::stutter;
+    }
+    return false;
+}
 
-class Paths : public testing::TestWithParam<bool> {
+class Paths : public testing::TestWithParam<Isa> {
 protected:
     void SetUp() override {
-        if (GetParam() && !filter::cpu::supports(Isa::ssse3) && !filter::cpu::supports(Isa::avx2))
-            GTEST_SKIP() << "this processor has neither SSSE3 nor AVX2";
+        if (!filter::cpu::supports(GetParam())) GTEST_SKIP() << "this processor lacks the instructions";
     }
-    // The baseline, or the wide path if this processor has it.
-    bool usable(Program program) const { return !GetParam() || filter::cpu::supports(wide(program)); }
-    Isa isa(Program program) const { return GetParam() ? wide(program) : Isa::baseline; }
+    bool usable(Program program) const { return has_path(program, GetParam()); }
+    Isa isa(Program) const { return GetParam(); }
 };
 
 // At every read the sink holds exactly what a stdio stream would have written.
@@ -115,7 +123,11 @@ TEST_P(Paths, NeverWriteOutsideTheOutputSpace) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(, Paths, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Wide" : "Baseline"; });
+std::string path_name(const testing::TestParamInfo<Isa>& info) {
+    static const char* const names[] = {"Baseline", "SSSE3", "AVX2", "AVX512"};
+    return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(, Paths, testing::Values(Isa::baseline, Isa::ssse3, Isa::avx2, Isa::avx512), path_name);
 
 }  // namespace
