@@ -71,7 +71,7 @@ row() {
   hyperfine --style none --warmup "${warmup:-3}" --runs "$runs" --export-csv "$csv" "$ours" "$reference" >/dev/null
   label=$1 awk -v target="$target" -v a="$(median "$csv" 1)" -v b="$(median "$csv" 2)" 'BEGIN {
     ratio = a / b
-    printf "| %s | %.2f ms | %.2f ms | %.2f | %s | %s |\n", ENVIRON["label"], a * 1000, b * 1000, ratio,
+    printf "| %s | %.2f ms | %.2f ms | " (ratio < 0.1 ? "%.4f" : "%.2f") " | %s | %s |\n", ENVIRON["label"], a * 1000, b * 1000, ratio,
            target == "" ? "" : "≤ " target, target == "" ? "" : (ratio <= target ? "yes" : "no")
   }' >>"$results"
   rm -f "$csv"
@@ -101,6 +101,8 @@ peak() {
 # sed takes seconds a run: fewer of those.
 slow_runs=$(( runs < 5 ? runs : 5 ))
 echo "timing, $runs runs each; this takes a few minutes" >&2
+# Start-up rows exec the program from the shell that hyperfine starts, whose
+# own start it subtracts; without exec the shell would fork once more.
 row "minuscule, text, vs tr A-Z a-z" 0.25 "$B/minuscule <text.txt >/dev/null" "tr A-Z a-z <text.txt >/dev/null"
 row "minuscule, small letters, vs tr A-Z a-z" 0.25 "$B/minuscule <small.txt >/dev/null" "tr A-Z a-z <small.txt >/dev/null"
 row "flatten, text, vs tr '\\r\\n' '  '" 0.25 "$B/flatten <text.txt >/dev/null" "tr '\\r\\n' '  ' <text.txt >/dev/null"
@@ -121,9 +123,9 @@ row "cat \| stutter 1 \| cat vs cat \| cat \| cat" 1.1 \
   "cat text.txt | $B/stutter 1 | cat >/dev/null" "cat text.txt | cat | cat >/dev/null"
 warmup=1 runs=$slow_runs row "cat \| stutter \| cat vs cat \| sed \| cat" "" \
   "cat text.txt | $B/stutter | cat >/dev/null" "cat text.txt | sed 's/[^\\r\\n]/&&/g' | cat >/dev/null"
-runs=$((runs * 20)) row "start-up, 1 byte: minuscule vs tr" 0.7 "$B/minuscule <one.txt >/dev/null" "tr A-Z a-z <one.txt >/dev/null"
-runs=$((runs * 20)) row "start-up, 1 byte: stutter vs tr" 0.7 "$B/stutter <one.txt >/dev/null" "tr A-Z a-z <one.txt >/dev/null"
-runs=$((runs * 20)) row "start-up, 1 byte: flatten vs tr" 0.7 "$B/flatten <one.txt >/dev/null" "tr A-Z a-z <one.txt >/dev/null"
+runs=$((runs * 20)) row "start-up, 1 byte: minuscule vs tr" 0.7 "exec $B/minuscule <one.txt >/dev/null" "exec tr A-Z a-z <one.txt >/dev/null"
+runs=$((runs * 20)) row "start-up, 1 byte: stutter vs tr" 0.7 "exec $B/stutter <one.txt >/dev/null" "exec tr A-Z a-z <one.txt >/dev/null"
+runs=$((runs * 20)) row "start-up, 1 byte: flatten vs tr" 0.7 "exec $B/flatten <one.txt >/dev/null" "exec tr A-Z a-z <one.txt >/dev/null"
 peak "peak memory, text: minuscule vs tr" 0.7 text.txt "$B/minuscule" "tr A-Z a-z"
 peak "peak memory, text: stutter vs tr" 0.7 text.txt "$B/stutter" "tr A-Z a-z"
 peak "peak memory, text: flatten vs tr" 0.7 text.txt "$B/flatten" "tr A-Z a-z"

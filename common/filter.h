@@ -32,6 +32,7 @@ public:
     // Transforms a prefix of `in` into `out`. Must make progress whenever both
     // are non-empty. A rule may keep state between calls (a byte half
     // repeated), but consumes a byte only once all its output is produced.
+    // The rest of `out`, past what it produced, is the rule's scratch space.
     virtual Step transform(std::span<const uint8_t> in, std::span<uint8_t> out) = 0;
 
 protected:
