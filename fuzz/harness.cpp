@@ -60,8 +60,8 @@ bool inside(const uint8_t* from, size_t size, std::span<const uint8_t> buffer) {
 // The rule as the layer sees it, checking every step against the contract.
 class Watched final : public filter::Rule {
 public:
-    Watched(filter::Rule& inner, const std::string& written, std::span<const uint8_t> output)
-        : inner_(inner), written_(written), output_(output) {}
+    Watched(filter::Rule& inner, const std::string& written, std::span<const uint8_t> output, size_t most)
+        : inner_(inner), written_(written), output_(output), most_(most) {}
 
     filter::Step transform(std::span<const uint8_t> in, std::span<uint8_t> out) override {
         if (in.empty() || out.empty()) fail("the rule was called with %zu bytes in, %zu of room", in.size(), out.size());
@@ -72,6 +72,8 @@ public:
                  in.size(), step.produced, out.size(), step.flushed);
         if (step.consumed == 0 && step.produced == 0) fail("the rule made no progress");
         produced_ += step.produced;
+        // A rule that runs away would otherwise only show as memory running out.
+        if (produced_ > most_) fail("%zu bytes produced, more than all the input can give", produced_);
         if (produced_ - written_.size() > output_.size())
             fail("%zu bytes held back, more than the buffer", produced_ - written_.size());
         return step;
@@ -81,6 +83,7 @@ private:
     filter::Rule& inner_;
     const std::string& written_;
     std::span<const uint8_t> output_;
+    size_t most_;
     size_t produced_ = 0;
 };
 
@@ -154,7 +157,8 @@ void check(filter::Rule& rule, reference::Program program, const Case& c) {
     sink.answers = c.answers;
     sink.terminal = c.terminal;
     std::vector<uint8_t> input(c.input_size), output(c.output_size);
-    Watched watched(rule, sink.written, output);
+    const size_t most = c.data.size() * (program == reference::Program::stutter ? c.count : 1);
+    Watched watched(rule, sink.written, output, most);
 
     reference::Model model(program, c.count);
     size_t fed = 0;  // data bytes the model has seen
