@@ -29,8 +29,10 @@
 #include <string>
 
 #include "filter.h"
-#include "memory_io.h"
-#include "reference.h"
+// By path, not by include directory: tests/ holds a process.h, which would
+// hide the system's own on Windows.
+#include "../tests/memory_io.h"
+#include "../tests/reference.h"
 
 namespace fuzzing {
 
