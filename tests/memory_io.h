@@ -25,6 +25,7 @@ public:
     // Called at every read: the moment the program waits for input.
     std::function<void()> on_read;
     int waits = 0;
+    size_t delivered = 0;  // bytes handed out so far
 
     filter::Transfer read(std::span<uint8_t> into) override {
         if (on_read) on_read();
@@ -39,6 +40,7 @@ public:
         std::memcpy(into.data(), next.bytes.data(), n);
         next.bytes.erase(0, n);
         if (next.bytes.empty()) pieces.pop_front();
+        delivered += n;
         return {n, 0};
     }
     void wait() override { ++waits; }
@@ -55,11 +57,14 @@ class RecordingSink final : public filter::Sink {
 public:
     std::string written;
     std::deque<Answer> answers;
+    // Called at every write, before it is answered.
+    std::function<void(std::span<const uint8_t>)> on_write;
     bool terminal = false;
     int waits = 0;
     size_t calls = 0;
 
     filter::Transfer write(std::span<const uint8_t> from) override {
+        if (on_write) on_write(from);
         ++calls;
         Answer answer;
         if (!answers.empty()) {

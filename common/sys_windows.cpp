@@ -1,0 +1,47 @@
+// The Windows side: the C runtime's own descriptor I/O, so standard streams
+// keep the runtime's default text mode (CR LF in becomes LF, LF out becomes
+// CR LF, and the rest of what that mode does) exactly as the runtime does it.
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include <io.h>
+#include <windows.h>
+
+#include "sys.h"
+
+namespace sys {
+
+// The runtime counts in unsigned int; the layer never asks for more than a
+// buffer, but a short transfer is always allowed, so clamp rather than wrap.
+static unsigned int clamp(size_t size) { return size > INT_MAX ? INT_MAX : static_cast<unsigned int>(size); }
+
+filter::Transfer read(int fd, uint8_t* into, size_t size) {
+    int n = ::_read(fd, into, clamp(size));
+    if (n < 0) return {0, errno};
+    return {static_cast<size_t>(n), 0};
+}
+
+// A pipe whose reader has gone fails with one of these, which the runtime
+// reports as EINVAL; the layer knows that case as EPIPE, as on POSIX.
+static bool reader_gone(unsigned long os_error) {
+    return os_error == ERROR_BROKEN_PIPE || os_error == ERROR_NO_DATA || os_error == ERROR_PIPE_NOT_CONNECTED;
+}
+
+filter::Transfer write(int fd, const uint8_t* from, size_t size) {
+    int n = ::_write(fd, from, clamp(size));
+    if (n < 0) return {0, reader_gone(_doserrno) ? EPIPE : errno};
+    return {static_cast<size_t>(n), 0};
+}
+
+// Standard handles here block; nothing reports "would block", so a wait is
+// only reached on an odd handle, and a short sleep keeps that from spinning.
+void wait_readable(int) { ::Sleep(1); }
+void wait_writable(int) { ::Sleep(1); }
+
+bool is_terminal(int fd) { return ::_isatty(fd) != 0; }
+
+const char* describe(int error) { return std::strerror(error); }
+
+}  // namespace sys

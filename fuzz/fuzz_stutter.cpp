@@ -1,0 +1,11 @@
+// stutter's rule through the real layer, under any cut of its input and any
+// behaviour of its output.
+#include "stutter.h"
+#include "harness.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const fuzzing::Case c = fuzzing::decode({data, size}, reference::Program::stutter);
+    stutter::Stutter rule(static_cast<int32_t>(c.count));
+    fuzzing::check(rule, reference::Program::stutter, c);
+    return 0;
+}

@@ -1,0 +1,55 @@
+// What the three fuzz targets share: turning fuzz input into a run of the
+// streaming layer, and checking that run against the byte-at-a-time model.
+//
+// Layout of an input (bytes past the end read as 0):
+//
+//   byte 0      read buffer size - 1                        (1 to 256)
+//   byte 1      output buffer size - 1                      (1 to 256)
+//   byte 2      bit 0: standard output is a terminal
+//   bytes 3, 4  stutter only: count - 1, little-endian      (1 to 65536)
+//   then        n, and n read steps
+//   then        m, and m write answers
+//   the rest    the data
+//
+// A read step below 0xF0 hands out that many bytes plus one; 0xF0 and above
+// is a failed read, with errno from the low three bits: EINTR, EAGAIN, EIO,
+// EISDIR, EWOULDBLOCK, EINTR, EAGAIN, EBADF. The steps run once as written;
+// whatever data is left is then cut by their lengths again and again.
+//
+// A write answer below 0xE0 accepts at most that many bytes plus one, up to
+// 0xEF the whole write; 0xF0 and above fails with EINTR, EAGAIN, ENOSPC, EIO,
+// EPIPE, EWOULDBLOCK, EINTR, EAGAIN. Once the answers are used up every
+// write is taken whole.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <span>
+#include <string>
+
+#include "filter.h"
+// By path, not by include directory: tests/ holds a process.h, which would
+// hide the system's own on Windows.
+#include "../tests/memory_io.h"
+#include "../tests/reference.h"
+
+namespace fuzzing {
+
+struct Case {
+    size_t count = 2;  // stutter only
+    size_t input_size = 1;
+    size_t output_size = 1;
+    bool terminal = false;
+    std::string data;
+    std::deque<memory_io::Piece> reads;
+    std::deque<memory_io::Answer> answers;
+};
+
+Case decode(std::span<const uint8_t> bytes, reference::Program program);
+
+// Runs `rule` over `c` through the real `filter::pump` and aborts with a
+// message on the first difference from the model.
+void check(filter::Rule& rule, reference::Program program, const Case& c);
+
+}  // namespace fuzzing

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The manual pages: groff finds nothing to warn about, each names the project's
+# version, and every printf example in them gives the output the page shows.
+# Usage: man_pages.sh BIN_DIR VERSION PAGE...
+set -euo pipefail
+bin=$1 version=$2
+shift 2
+command -v groff >/dev/null || { echo "groff is not installed"; exit 77; }
+export PATH="$bin:$PATH"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+status=0
+
+for page in "$@"; do
+    name=$(basename "$page" .1)
+    for device in ps utf8; do
+        warnings=$(groff -man -ww -z -T"$device" "$page" 2>&1)
+        if [ -n "$warnings" ]; then
+            printf '%s: groff -T%s warns:\n%s\n' "$name" "$device" "$warnings"
+            status=1
+        fi
+    done
+    if ! grep -q "^\.TH [A-Z]* 1 [0-9-]* \"filters $version\"" "$page"; then
+        echo "$name: .TH does not name filters $version"
+        status=1
+    fi
+
+    # Rendered as a reader sees it, an example is a line "$ printf ..." and the
+    # lines under it at the same indent; output without a final line end runs
+    # into the next prompt, shown as "$".
+    groff -man -Tascii -P-cbou "$page" | sed -n '/^EXAMPLES/,/^SEE ALSO/p' > "$work/examples"
+    examples=0
+    while IFS= read -r line; do
+        [[ $line =~ ^(\ +)\$\ (printf .*)$ ]] || continue
+        export EXAMPLE_LINE=$line EXAMPLE_INDENT=${#BASH_REMATCH[1]}
+        command=${BASH_REMATCH[2]}
+        expected=$(awk '
+            found && (length($0) == 0 || substr($0, ENVIRON["EXAMPLE_INDENT"] + 1, 2) == "$ ") { exit }
+            found { print substr($0, ENVIRON["EXAMPLE_INDENT"] + 1) }
+            $0 == ENVIRON["EXAMPLE_LINE"] { found = 1 }' "$work/examples")
+        bash -c "$command" > "$work/output"
+        actual=$(cat "$work/output"; [ -z "$(tail -c1 "$work/output")" ] || printf '$')
+        if [ "$actual" != "$expected" ]; then
+            printf '%s: $ %s\ngives:\n%s\nthe page shows:\n%s\n' "$name" "$command" "$actual" "$expected"
+            status=1
+        fi
+        examples=$((examples + 1))
+    done < "$work/examples"
+    if [ "$examples" = 0 ]; then
+        echo "$name: no example to run"
+        status=1
+    fi
+    echo "$name: $examples examples checked"
+done
+exit "$status"

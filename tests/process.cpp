@@ -1,0 +1,159 @@
+#include "process.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace process {
+namespace {
+
+void check(bool ok, const char* what) {
+    if (!ok) throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
+}
+
+// The test writes into children that may already be gone.
+const bool sigpipe_ignored = [] {
+    std::signal(SIGPIPE, SIG_IGN);
+    return true;
+}();
+
+void set_nonblocking(int fd) { check(fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) == 0, "fcntl"); }
+
+// Waits up to `left` for `fd` to be readable; false when time ran out.
+bool readable(int fd, std::chrono::steady_clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() < 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    int n;
+    do n = poll(&p, 1, static_cast<int>(left.count()));
+    while (n < 0 && errno == EINTR);
+    return n > 0;
+}
+
+}  // namespace
+
+void Child::close_input() {
+    if (in >= 0) close(in);
+    in = -1;
+}
+
+void Child::close_output() {
+    if (out >= 0) close(out);
+    out = -1;
+}
+
+Child spawn(const std::vector<std::string>& argv, const Options& options) {
+    (void)sigpipe_ignored;
+    int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2];
+    if (options.input.kind == End::pipe) check(pipe2(in, O_CLOEXEC) == 0, "pipe");
+    if (options.output.kind == End::pipe) check(pipe2(out, O_CLOEXEC) == 0, "pipe");
+    check(pipe2(err, O_CLOEXEC) == 0, "pipe");
+    if (options.nonblocking) {
+        if (in[0] >= 0) set_nonblocking(in[0]);
+        if (out[1] >= 0) set_nonblocking(out[1]);
+    }
+
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    pid_t pid = fork();
+    check(pid >= 0, "fork");
+    if (pid == 0) {
+        // Only async-signal-safe calls from here on.
+        auto connect = [](const End& end, int piped, int target) {
+            if (end.kind == End::pipe) {
+                dup2(piped, target);
+            } else if (end.kind == End::fd) {
+                dup2(end.descriptor, target);
+            } else {
+                close(target);
+            }
+        };
+        dup2(err[1], 2);
+        connect(options.input, in[0], 0);
+        connect(options.output, out[1], 1);
+        signal(SIGPIPE, options.ignore_sigpipe ? SIG_IGN : SIG_DFL);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    for (int fd : {in[0], out[1], err[1]})
+        if (fd >= 0) close(fd);
+    return {pid, in[1], out[0], err[0]};
+}
+
+void write_all(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        check(n > 0, "write");
+        done += static_cast<size_t>(n);
+    }
+}
+
+std::string read_some(int fd, size_t size, milliseconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    std::string got;
+    char buf[65536];
+    while (got.size() < size && readable(fd, deadline)) {
+        ssize_t n = read(fd, buf, std::min(sizeof buf, size - got.size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got.append(buf, static_cast<size_t>(n));
+    }
+    return got;
+}
+
+std::string read_all(int fd, milliseconds limit) { return read_some(fd, SIZE_MAX, limit); }
+
+bool stays_quiet(int fd, milliseconds quiet) {
+    return !readable(fd, std::chrono::steady_clock::now() + quiet);
+}
+
+Exit wait(Child& child, milliseconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    for (;;) {
+        pid_t r = waitpid(child.pid, &status, WNOHANG);
+        if (r == child.pid) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child.pid, SIGKILL);
+            waitpid(child.pid, &status, 0);
+            return {};
+        }
+        std::this_thread::sleep_for(milliseconds(5));
+    }
+    if (WIFEXITED(status)) return {true, WEXITSTATUS(status), 0};
+    return {false, -1, WTERMSIG(status)};
+}
+
+Outcome run(const std::vector<std::string>& argv, const std::string& input) {
+    Child child = spawn(argv);
+    // Feed from a thread so a large output cannot block the feeding.
+    std::thread feeder([&] {
+        try {
+            write_all(child.in, input);
+        } catch (const std::exception&) {
+            // The child stopped reading; its exit status tells why.
+        }
+        child.close_input();
+    });
+    Outcome outcome;
+    outcome.out = read_all(child.out);
+    feeder.join();
+    outcome.err = read_all(child.err);
+    outcome.exit = wait(child);
+    child.close_output();
+    close(child.err);
+    return outcome;
+}
+
+}  // namespace process

@@ -1,0 +1,64 @@
+// Starting the real programs with real pipes, and watching what arrives.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace process {
+
+using std::chrono::milliseconds;
+
+// How a child's standard input or output is connected.
+struct End {
+    enum Kind { pipe, fd, closed } kind = pipe;
+    int descriptor = -1;  // for `fd`: given to the child as it is
+    static End of(int descriptor) { return {fd, descriptor}; }
+    static End none() { return {closed, -1}; }
+};
+
+struct Options {
+    End input;
+    End output;
+    bool ignore_sigpipe = false;
+    bool nonblocking = false;  // leave the child's pipe ends O_NONBLOCK
+};
+
+struct Child {
+    pid_t pid = -1;
+    int in = -1;   // our end of the child's standard input, when piped
+    int out = -1;  // our end of the child's standard output, when piped
+    int err = -1;  // our end of the child's standard error, always piped
+
+    void close_input();
+    void close_output();
+};
+
+struct Exit {
+    bool exited = false;  // false: killed by `signal`, or still running at the deadline
+    int code = -1;
+    int signal = 0;
+};
+
+Child spawn(const std::vector<std::string>& argv, const Options& options = {});
+
+void write_all(int fd, const std::string& bytes);
+// Reads until `size` bytes have come, the writer closes, or the time is up.
+std::string read_some(int fd, size_t size, milliseconds limit = milliseconds(10000));
+// Reads until end of file (or the time is up).
+std::string read_all(int fd, milliseconds limit = milliseconds(20000));
+// True when nothing more arrives on `fd` within `quiet`.
+bool stays_quiet(int fd, milliseconds quiet = milliseconds(300));
+// Waits for the child to end; kills it if it outlives `limit`.
+Exit wait(Child& child, milliseconds limit = milliseconds(20000));
+
+struct Outcome {
+    std::string out, err;
+    Exit exit;
+};
+// Runs to the end with `input` on a pipe, collecting standard output and error.
+Outcome run(const std::vector<std::string>& argv, const std::string& input);
+
+}  // namespace process

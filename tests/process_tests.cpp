@@ -1,0 +1,286 @@
+// The programs as users meet them: real processes, real pipes, a terminal,
+// and the ways standard input and output can fail.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include "filter.h"
+#include "process.h"
+#include "reference.h"
+
+namespace {
+
+using process::End;
+using std::chrono::milliseconds;
+
+const std::string stutter = STUTTER_PATH;
+const std::string minuscule = MINUSCULE_PATH;
+const std::string flatten = FLATTEN_PATH;
+
+std::string bytes(std::initializer_list<int> values) {
+    std::string s;
+    for (int v : values) s.push_back(static_cast<char>(v));
+    return s;
+}
+
+TEST(Programs, GiveExactlyTheirBytes) {
+    struct Case {
+        std::vector<std::string> argv;
+        std::string in, out;
+    };
+    const std::string high = bytes({0x80, 0xC0, 0xC9, 0xDE, 0xFF});
+    const std::vector<Case> cases = {
+        {{stutter}, "", ""},
+        {{stutter}, "ab\n", "aabb\n"},
+        {{stutter, "3"}, "ab\n", "aaabbb\n"},
+        {{stutter, "1"}, "ab\r\n\tz", "ab\r\n\tz"},
+        {{stutter, "0"}, "ab\n", "aabb\n"},
+        {{stutter, "-4"}, "ab\n", "aabb\n"},
+        {{stutter, "x"}, "ab\n", "aabb\n"},
+        {{stutter, ""}, "ab\n", "aabb\n"},
+        {{stutter, "5x"}, "a", "aaaaa"},
+        {{stutter, "+3"}, "a", "aaa"},
+        {{stutter, " 7"}, "a", "aaaaaaa"},
+        {{stutter, "3.9"}, "a", "aaa"},
+        {{stutter, "0x10"}, "a", "aa"},
+        {{stutter, "3", "9"}, "a", "aaa"},
+        {{stutter, "--help"}, "a", "aa"},
+        {{stutter}, "no line end", "nnoo  lliinnee  eenndd"},
+        {{stutter}, "a\r\nb", "aa\r\nbb"},
+        {{stutter}, high, bytes({0x80, 0x80, 0xC0, 0xC0, 0xC9, 0xC9, 0xDE, 0xDE, 0xFF, 0xFF})},
+        {{stutter, "4"}, std::string(1, '\0'), std::string(4, '\0')},
+        {{minuscule}, "", ""},
+        {{minuscule}, "HeLLo, World 42!\n", "hello, world 42!\n"},
+        {{minuscule}, "@AZ[`az{", "@az[`az{"},
+        {{minuscule, "-x", "ABC"}, "ABC\r\n", "abc\r\n"},
+        {{minuscule}, high + std::string(1, '\0'), high + std::string(1, '\0')},
+        {{flatten}, "", ""},
+        {{flatten}, "one\ntwo\n", "one two "},
+        {{flatten}, "a\n\nb", "a  b"},
+        {{flatten}, "one\r\ntwo\r\n", "one  two  "},
+        {{flatten, "-n", "x"}, "\t\f  x\n", "\t\f  x "},
+        {{flatten}, high + std::string(1, '\0'), high + std::string(1, '\0')},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const auto& a : c.argv) shown += " [" + a + "]";
+        process::Outcome result = process::run(c.argv, c.in);
+        EXPECT_EQ(result.out, c.out) << shown;
+        EXPECT_EQ(result.err, "") << shown;
+        EXPECT_TRUE(result.exit.exited && result.exit.code == 0) << shown;
+    }
+}
+
+TEST(Programs, ChainInAPipeline) {
+    int first[2], second[2];
+    ASSERT_EQ(pipe2(first, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(second, O_CLOEXEC), 0);
+    process::Child fold = process::spawn({minuscule}, {End{}, End::of(first[1])});
+    process::Child repeat = process::spawn({stutter, "3"}, {End::of(first[0]), End::of(second[1])});
+    process::Child join = process::spawn({flatten}, {End::of(second[0]), End{}});
+    for (int fd : {first[0], first[1], second[0], second[1]}) close(fd);
+
+    process::write_all(fold.in, "Hi\n");
+    fold.close_input();
+    EXPECT_EQ(process::read_all(join.out), "hhhiii ");
+    for (process::Child* child : {&fold, &repeat, &join}) {
+        process::Exit exit = process::wait(*child);
+        EXPECT_TRUE(exit.exited && exit.code == 0);
+    }
+}
+
+// What the reader of a pipe has while the writer still waits for input.
+struct Held {
+    std::vector<std::string> argv;
+    std::string in;
+    std::string released;  // arrives at once
+    std::string rest;      // arrives only at the end
+};
+
+void check_held(const Held& c) {
+    SCOPED_TRACE(c.argv[0] + " on \"" + c.in.substr(0, 20) + "\"");
+    process::Child child = process::spawn(c.argv);
+    process::write_all(child.in, c.in);
+    EXPECT_EQ(process::read_some(child.out, c.released.size()), c.released);
+    EXPECT_TRUE(process::stays_quiet(child.out));
+    child.close_input();
+    EXPECT_EQ(process::read_all(child.out), c.rest);
+    process::Exit exit = process::wait(child);
+    EXPECT_TRUE(exit.exited && exit.code == 0);
+}
+
+TEST(FlushPoints, OutputAfterTheLastOneWaitsForTheEnd) {
+    const Held cases[] = {
+        {{stutter}, "ab\ncd", "aabb\n", "ccdd"},
+        {{stutter}, "ab", "", "aabb"},
+        {{stutter}, "x\r", "xx\r", ""},
+        {{minuscule}, "aB", "a", "b"},
+        {{minuscule}, "x\nABC", "x\n", "abc"},
+        {{minuscule}, "AB.", "ab.", ""},
+        {{flatten}, "one\ntwo\n", "", "one two "},
+    };
+    for (const Held& c : cases) check_held(c);
+}
+
+TEST(FlushPoints, HeldOutputLeavesInWholeBuffers) {
+    const size_t buffer = filter::output_capacity;
+    const std::string text(buffer + 5, 'z');
+    check_held({{flatten}, text, text.substr(0, buffer), text.substr(buffer)});
+    // A flush point first empties the buffer; the held part is counted from there.
+    std::string capitals = ".", folded = ".";
+    capitals.append(buffer + 3, 'Q');
+    folded.append(buffer, 'q');
+    check_held({{minuscule}, capitals, folded, "qqq"});
+    std::string line = "\n" + text;
+    check_held({{stutter, "1"}, line, line.substr(0, buffer + 1), text.substr(buffer)});
+}
+
+TEST(FlushPoints, EachLineIsPassedOnBeforeTheNextComes) {
+    process::Child child = process::spawn({stutter, "2"});
+    for (std::string line : {"one\n", "two\r", "three\n"}) {
+        process::write_all(child.in, line);
+        std::string doubled;
+        for (char c : line) doubled.append(filter::is_line_end(static_cast<uint8_t>(c)) ? 1 : 2, c);
+        EXPECT_EQ(process::read_some(child.out, doubled.size()), doubled);
+    }
+    child.close_input();
+    EXPECT_EQ(process::read_all(child.out), "");
+    EXPECT_TRUE(process::wait(child).exited);
+}
+
+// A person typing sees what each program made of their input at once, even
+// where a pipe would hold it back.
+TEST(Terminal, ShowsEverythingBeforeWaiting) {
+    struct Case {
+        std::vector<std::string> argv;
+        std::string in, shown;
+    };
+    const Case cases[] = {
+        {{flatten}, "one\ntwo\n", "one two "},
+        {{stutter}, "ab", "aabb"},
+        {{minuscule}, "aBC", "abc"},
+    };
+    for (const Case& c : cases) {
+        int master, slave;
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        fcntl(master, F_SETFD, FD_CLOEXEC);
+        process::Child child = process::spawn(c.argv, {End{}, End::of(slave)});
+        close(slave);
+        process::write_all(child.in, c.in);
+        EXPECT_EQ(process::read_some(master, c.shown.size()), c.shown) << c.argv[0];
+        child.close_input();
+        EXPECT_TRUE(process::wait(child).exited);
+        close(master);
+        close(child.err);
+    }
+}
+
+TEST(Errors, AFailedWriteIsReportedOnce) {
+    for (const std::string& program : {stutter, minuscule, flatten}) {
+        int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(full, 0);
+        process::Child child = process::spawn({program}, {End{}, End::of(full)});
+        close(full);
+        process::write_all(child.in, "Some text\n");
+        child.close_input();
+        const std::string name = program.substr(program.rfind('/') + 1);
+        EXPECT_EQ(process::read_all(child.err), name + ": write error: No space left on device\n");
+        process::Exit exit = process::wait(child);
+        EXPECT_TRUE(exit.exited && exit.code == 1) << name;
+        close(child.err);
+    }
+}
+
+TEST(Errors, EndsThatCannotBeUsed) {
+    struct Case {
+        std::string program;
+        process::Options options;
+        std::string message;
+    };
+    int directory = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(directory, 0);
+    const Case cases[] = {
+        {minuscule, {End::of(directory), End{}}, "minuscule: read error: Is a directory\n"},
+        {stutter, {End::none(), End{}}, "stutter: read error: Bad file descriptor\n"},
+        {flatten, {End{}, End::none()}, "flatten: write error: Bad file descriptor\n"},
+    };
+    for (const Case& c : cases) {
+        process::Child child = process::spawn({c.program}, c.options);
+        if (child.in >= 0) {
+            process::write_all(child.in, "x\n");
+            child.close_input();
+        }
+        EXPECT_EQ(process::read_all(child.err), c.message);
+        process::Exit exit = process::wait(child);
+        EXPECT_TRUE(exit.exited && exit.code == 1) << c.message;
+        if (child.out >= 0) {
+            EXPECT_EQ(process::read_all(child.out), "");
+        }
+        child.close_output();
+        close(child.err);
+    }
+    close(directory);
+}
+
+// stutter 2000000000 would otherwise write for hours into a pipe nobody reads.
+TEST(Errors, AReaderThatGoesAwayEndsTheProgram) {
+    for (bool ignored : {false, true}) {
+        process::Options options;
+        options.ignore_sigpipe = ignored;
+        process::Child child = process::spawn({stutter, "2000000000"}, options);
+        process::write_all(child.in, "ab\n");
+        EXPECT_EQ(process::read_some(child.out, 1000), std::string(1000, 'a'));
+        child.close_output();
+        process::Exit exit = process::wait(child);
+        if (ignored) {
+            EXPECT_TRUE(exit.exited && exit.code == 1);
+        } else {
+            EXPECT_FALSE(exit.exited);
+            EXPECT_EQ(exit.signal, SIGPIPE);
+        }
+        EXPECT_EQ(process::read_all(child.err), "");
+        child.close_input();
+        close(child.err);
+    }
+}
+
+TEST(Errors, NonBlockingEndsLoseNothing) {
+    std::string input;
+    for (int i = 0; input.size() < 3'000'000; ++i) input += "Line " + std::to_string(i) + " OF TEXT\r\n";
+    for (auto program : {reference::Program::stutter, reference::Program::minuscule,
+                         reference::Program::flatten}) {
+        const std::string path[] = {stutter, minuscule, flatten};
+        process::Options options;
+        options.nonblocking = true;
+        process::Child child = process::spawn({path[int(program)], "3"}, options);
+        // Feed in small bursts and read slowly, so both ends keep running dry and full.
+        std::thread feeder([&] {
+            for (size_t at = 0; at < input.size(); at += 100'000) {
+                process::write_all(child.in, input.substr(at, 100'000));
+                std::this_thread::sleep_for(milliseconds(2));
+            }
+            child.close_input();
+        });
+        std::string out;
+        for (std::string got; !(got = process::read_some(child.out, 50'000)).empty();) {
+            out += got;
+            std::this_thread::sleep_for(milliseconds(1));
+        }
+        feeder.join();
+        reference::Model model(program, 3);
+        model.feed(input);
+        EXPECT_TRUE(out == model.output) << path[int(program)] << ": " << out.size() << " bytes";
+        EXPECT_EQ(process::read_all(child.err), "");
+        process::Exit exit = process::wait(child);
+        EXPECT_TRUE(exit.exited && exit.code == 0);
+        child.close_output();
+        close(child.err);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Each output byte depends only on its input byte, so the programs give the
+# same output when parallel cuts the input into blocks, at line ends or
+# anywhere at all, and runs one copy per block.
+# Usage: split_runs.sh BIN_DIR
+set -euo pipefail
+bin=$1
+command -v parallel >/dev/null || { echo "GNU parallel is not installed"; exit 77; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export TMPDIR=$work
+
+# About 200 KiB: mixed-case lines with LF, CR LF and lone CR ends, and every
+# byte value, the zero byte and 128 to 255 included, now and then.
+every_byte=$(for c in $(seq 0 255); do printf '\\%03o' "$c"; done)
+for i in $(seq 1 400); do
+    printf 'Line %d: MiXeD CaSe, THEN lower.\n\r\nA lone CR\rafter\n' "$i"
+    printf "$every_byte"
+    printf '%0400d' 0 | tr 0 Q
+done > "$work/input"
+size=$(stat -c %s "$work/input")
+block=8k
+[ "$size" -gt $((8 * 8192)) ] || { echo "the input is too small to split"; exit 1; }
+
+status=0
+for run in "stutter 3" "stutter" "minuscule" "flatten"; do
+    read -r -a command <<<"$run"
+    command[0]=$bin/${command[0]}
+    "${command[@]}" < "$work/input" > "$work/whole"
+    for recend in '\n' ''; do
+        parallel --will-cite -q -j4 --pipe -k --block "$block" --recend "$recend" \
+            --joblog "$work/jobs" "${command[@]}" < "$work/input" > "$work/split"
+        jobs=$(($(wc -l < "$work/jobs") - 1))
+        if [ "$jobs" -lt 2 ]; then
+            echo "$run: parallel ran $jobs job(s); nothing was split"
+            status=1
+        elif ! cmp -s "$work/whole" "$work/split"; then
+            echo "$run: $jobs blocks split at '${recend}' give other output than one run"
+            cmp "$work/whole" "$work/split" || true
+            status=1
+        else
+            echo "$run: $jobs blocks split at '${recend}' give the same $(stat -c %s "$work/split") bytes"
+        fi
+    done
+done
+exit "$status"

@@ -1,0 +1,204 @@
+// The Windows programs under wine, through real pipes. Their standard streams
+// are in the runtime's text mode: a CR LF pair comes in as LF, and every LF
+// goes out as CR LF, so the cases differ from the Linux ones just there.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "process.h"
+
+namespace {
+
+using process::End;
+using std::chrono::milliseconds;
+
+std::string from_environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+const std::string wine = from_environment("WINE");
+const std::string stutter = from_environment("STUTTER_EXE");
+const std::string minuscule = from_environment("MINUSCULE_EXE");
+const std::string flatten = from_environment("FLATTEN_EXE");
+
+// A program and its arguments, started the way a shell starts a .exe here.
+std::vector<std::string> under_wine(std::vector<std::string> argv) {
+    argv.insert(argv.begin(), wine);
+    return argv;
+}
+
+std::string byte_range(int from, int to) {
+    std::string s;
+    for (int c = from; c <= to; ++c) s.push_back(static_cast<char>(c));
+    return s;
+}
+
+// Wine starts slowly; a program is known to be running once it has answered.
+const milliseconds answer(20000);
+
+TEST(WineBytes, TextModeOnBothEnds) {
+    struct Case {
+        std::vector<std::string> argv;
+        std::string in, out;
+    };
+    const std::string high = byte_range(128, 255);
+    std::string high_twice;
+    for (char c : high) high_twice.append(2, c);
+    const std::vector<Case> cases = {
+        {{stutter}, "", ""},
+        {{stutter}, "ab\r\ncd\n", "aabb\r\nccdd\r\n"},
+        {{stutter, "3"}, "ab\n", "aaabbb\r\n"},
+        // A CR on its own is no pair and passes untranslated.
+        {{stutter}, "a\rb", "aa\rbb"},
+        {{stutter}, "last line", "llaasstt  lliinnee"},
+        {{stutter}, high, high_twice},
+        {{stutter, "4"}, std::string(1, '\0'), std::string(4, '\0')},
+        // The count crosses the Windows command line intact.
+        {{stutter, "0"}, "a", "aa"},
+        {{stutter, "-4"}, "a", "aa"},
+        {{stutter, ""}, "a", "aa"},
+        {{stutter, " 7"}, "a", "aaaaaaa"},
+        {{stutter, "5x"}, "a", "aaaaa"},
+        {{stutter, "3.9"}, "a", "aaa"},
+        {{stutter, "0x10"}, "a", "aa"},
+        {{stutter, "3", "9"}, "a", "aaa"},
+        {{minuscule}, "", ""},
+        {{minuscule}, "HeLLo, World 42!\r\n", "hello, world 42!\r\n"},
+        {{minuscule}, "@AZ[`az{", "@az[`az{"},
+        {{minuscule, "-x", "ABC"}, high + std::string(1, '\0'), high + std::string(1, '\0')},
+        {{flatten}, "", ""},
+        {{flatten}, "one\r\ntwo\r\n", "one two "},
+        {{flatten}, "one\ntwo\n", "one two "},
+        {{flatten}, "a\n\nb\rc", "a  b c"},
+        {{flatten}, high + std::string(1, '\0'), high + std::string(1, '\0')},
+        // Text mode reads a Ctrl-Z as the end of the input.
+        {{minuscule}, "AB\x1a" "CD\n", "ab"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const auto& a : c.argv) shown += " [" + a + "]";
+        process::Outcome result = process::run(under_wine(c.argv), c.in);
+        EXPECT_EQ(result.out, c.out) << shown;
+        EXPECT_EQ(result.err, "") << shown;
+        EXPECT_TRUE(result.exit.exited && result.exit.code == 0) << shown;
+    }
+}
+
+TEST(WineBytes, APipelineOfAllThree) {
+    int first[2], second[2];
+    ASSERT_EQ(pipe2(first, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(second, O_CLOEXEC), 0);
+    process::Child a = process::spawn(under_wine({minuscule}), {End{}, End::of(first[1])});
+    process::Child b = process::spawn(under_wine({stutter, "3"}), {End::of(first[0]), End::of(second[1])});
+    process::Child c = process::spawn(under_wine({flatten}), {End::of(second[0]), End{}});
+    for (int fd : {first[0], first[1], second[0], second[1]}) close(fd);
+    // Each program's text mode undoes the last one's: the CR LF that
+    // minuscule writes reaches stutter as LF.
+    process::write_all(a.in, "Hi\r\nYo\n");
+    a.close_input();
+    EXPECT_EQ(process::read_all(c.out), "hhhiii yyyooo ");
+    for (process::Child* child : {&a, &b, &c}) {
+        process::Exit exit = process::wait(*child);
+        EXPECT_TRUE(exit.exited && exit.code == 0);
+        EXPECT_EQ(process::read_all(child->err), "");
+        child->close_output();
+        close(child->err);
+    }
+}
+
+TEST(WineFlushes, StutterHoldsALineUntilItsEnd) {
+    process::Child child = process::spawn(under_wine({stutter}));
+    process::write_all(child.in, "x\n");
+    ASSERT_EQ(process::read_some(child.out, 4, answer), "xx\r\n");
+    process::write_all(child.in, "ab");
+    EXPECT_TRUE(process::stays_quiet(child.out));
+    process::write_all(child.in, "\n");
+    EXPECT_EQ(process::read_some(child.out, 6), "aabb\r\n");
+    EXPECT_TRUE(process::stays_quiet(child.out));
+    child.close_input();
+    EXPECT_EQ(process::read_all(child.out), "");
+    EXPECT_EQ(process::wait(child).code, 0);
+}
+
+TEST(WineFlushes, MinusculeHoldsOnlyTheCapitalsAfterTheLastOtherByte) {
+    process::Child child = process::spawn(under_wine({minuscule}));
+    process::write_all(child.in, "aB");
+    ASSERT_EQ(process::read_some(child.out, 1, answer), "a");
+    EXPECT_TRUE(process::stays_quiet(child.out));
+    child.close_input();
+    EXPECT_EQ(process::read_all(child.out), "b");
+    EXPECT_EQ(process::wait(child).code, 0);
+}
+
+TEST(WineFlushes, FlattenWritesOnlyWholeBuffersBeforeItsEnd) {
+    // 128 KiB, the output buffer, of lines, and a last line past it.
+    std::string lines;
+    while (lines.size() < 128 * 1024) lines += "one two\n";
+    ASSERT_EQ(lines.size(), 128u * 1024);
+    process::Child child = process::spawn(under_wine({flatten}));
+    // From a thread, so that a program writing early cannot block the test.
+    std::thread feeder([&] { process::write_all(child.in, lines + "three\n"); });
+    std::string full = process::read_some(child.out, lines.size(), answer);
+    feeder.join();
+    EXPECT_EQ(full.size(), lines.size());
+    EXPECT_EQ(full.find('\n'), std::string::npos);
+    EXPECT_TRUE(process::stays_quiet(child.out));
+    child.close_input();
+    EXPECT_EQ(process::read_all(child.out), "three ");
+    EXPECT_EQ(process::wait(child).code, 0);
+}
+
+TEST(WineFailures, AFailedWriteIsReported) {
+    struct Case {
+        End output;
+        std::string err;
+    };
+    int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    for (const Case& c : {Case{End::of(full), "stutter: write error: No space left on device\r\n"},
+                          Case{End::none(), "stutter: write error: Bad file descriptor\r\n"}}) {
+        process::Child child = process::spawn(under_wine({stutter}), {End{}, c.output});
+        process::write_all(child.in, "ab\n");
+        child.close_input();
+        EXPECT_EQ(process::read_all(child.err), c.err);
+        EXPECT_EQ(process::wait(child).code, 1);
+        close(child.err);
+    }
+    close(full);
+}
+
+TEST(WineFailures, AFailedReadIsReported) {
+    int directory = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(directory, 0);
+    process::Child child = process::spawn(under_wine({minuscule}), {End::of(directory), End{}});
+    close(directory);
+    EXPECT_EQ(process::read_all(child.out), "");
+    std::string err = process::read_all(child.err);
+    // What the error is called is the runtime's affair; the line is ours,
+    // and standard error is in text mode too.
+    EXPECT_EQ(err.rfind("minuscule: read error: ", 0), 0u) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+    EXPECT_EQ(err.find('\r'), err.size() - 2) << err;
+    EXPECT_EQ(process::wait(child).code, 1);
+    child.close_output();
+    close(child.err);
+}
+
+TEST(WineFailures, AReaderGoneEndsTheProgramQuietly) {
+    process::Child child = process::spawn(under_wine({stutter, "1000000"}));
+    process::write_all(child.in, "\n");
+    ASSERT_EQ(process::read_some(child.out, 2, answer), "\r\n") << "running";
+    child.close_output();
+    process::write_all(child.in, "ab\n");
+    EXPECT_EQ(process::read_all(child.err), "");
+    EXPECT_EQ(process::wait(child).code, 1);
+    child.close_input();
+    close(child.err);
+}
+
+}  // namespace
