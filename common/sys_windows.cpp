@@ -42,6 +42,9 @@ void wait_writable(int) { ::Sleep(1); }
 
 bool is_terminal(int fd) { return ::_isatty(fd) != 0; }
 
+// A pipe's size is its creator's choice here.
+void reserve_pipe(int, size_t) {}
+
 const char* describe(int error) { return std::strerror(error); }
 
 }  // namespace sys
