@@ -68,10 +68,10 @@ median() { awk -F, -v n="$2" 'NR == n + 1 { print $4 }' "$1"; }
 row() {
   local target=$2 ours=$3 reference=$4 csv
   csv=$(mktemp -p "$work")
-  hyperfine --style none --warmup "${warmup:-3}" --runs "$runs" --export-csv "$csv" "$ours" "$reference" >/dev/null
+  hyperfine --style none ${shell:+--shell "$shell"} --warmup "${warmup:-3}" --runs "$runs" --export-csv "$csv" "$ours" "$reference" >/dev/null
   label=$1 awk -v target="$target" -v a="$(median "$csv" 1)" -v b="$(median "$csv" 2)" 'BEGIN {
     ratio = a / b
-    printf "| %s | %.2f ms | %.2f ms | " (ratio < 0.1 ? "%.4f" : "%.2f") " | %s | %s |\n", ENVIRON["label"], a * 1000, b * 1000, ratio,
+    printf "| %s | %.2f ms | %.2f ms | " (ratio < 0.1 ? "%.4f" : "%.3f") " | %s | %s |\n", ENVIRON["label"], a * 1000, b * 1000, ratio,
            target == "" ? "" : "≤ " target, target == "" ? "" : (ratio <= target ? "yes" : "no")
   }' >>"$results"
   rm -f "$csv"
@@ -92,7 +92,7 @@ peak() {
   done
   label=$1 awk -v target="$target" -v a="$a" -v b="$b" 'BEGIN {
     ratio = a / b
-    printf "| %s | %d KiB | %d KiB | %.2f | ≤ %s | %s |\n", ENVIRON["label"], a, b, ratio, target,
+    printf "| %s | %d KiB | %d KiB | %.3f | ≤ %s | %s |\n", ENVIRON["label"], a, b, ratio, target,
            ratio <= target ? "yes" : "no"
   }' >>"$results"
   tail -n 1 "$results" >&2
@@ -102,7 +102,9 @@ peak() {
 slow_runs=$(( runs < 5 ? runs : 5 ))
 echo "timing, $runs runs each; this takes a few minutes" >&2
 # Start-up rows exec the program from the shell that hyperfine starts, whose
-# own start it subtracts; without exec the shell would fork once more.
+# own start it subtracts; without exec the shell would fork once more. The
+# subtraction is noisy on a busy machine, so each program is also timed with
+# no shell at all, on the empty input that hyperfine then gives it.
 row "minuscule, text, vs tr A-Z a-z" 0.25 "$B/minuscule <text.txt >/dev/null" "tr A-Z a-z <text.txt >/dev/null"
 row "minuscule, small letters, vs tr A-Z a-z" 0.25 "$B/minuscule <small.txt >/dev/null" "tr A-Z a-z <small.txt >/dev/null"
 row "flatten, text, vs tr '\\r\\n' '  '" 0.25 "$B/flatten <text.txt >/dev/null" "tr '\\r\\n' '  ' <text.txt >/dev/null"
@@ -126,6 +128,9 @@ warmup=1 runs=$slow_runs row "cat \| stutter \| cat vs cat \| sed \| cat" "" \
 runs=$((runs * 20)) row "start-up, 1 byte: minuscule vs tr" 0.7 "exec $B/minuscule <one.txt >/dev/null" "exec tr A-Z a-z <one.txt >/dev/null"
 runs=$((runs * 20)) row "start-up, 1 byte: stutter vs tr" 0.7 "exec $B/stutter <one.txt >/dev/null" "exec tr A-Z a-z <one.txt >/dev/null"
 runs=$((runs * 20)) row "start-up, 1 byte: flatten vs tr" 0.7 "exec $B/flatten <one.txt >/dev/null" "exec tr A-Z a-z <one.txt >/dev/null"
+for program in minuscule stutter flatten; do
+  shell=none runs=$((runs * 20)) row "start-up, empty input, no shell: $program vs tr" 0.7 "$B/$program" "tr A-Z a-z"
+done
 peak "peak memory, text: minuscule vs tr" 0.7 text.txt "$B/minuscule" "tr A-Z a-z"
 peak "peak memory, text: stutter vs tr" 0.7 text.txt "$B/stutter" "tr A-Z a-z"
 peak "peak memory, text: flatten vs tr" 0.7 text.txt "$B/flatten" "tr A-Z a-z"
