@@ -36,7 +36,7 @@ inline bool supports(Isa isa) {
     __builtin_cpu_init();  // in case a static constructor asks before libgcc's has run
     switch (isa) {
         case Isa::baseline: return true;
-        // Both checks include the operating system's support for the registers.
+        // libgcc also checks that the operating system saves the wider registers.
         case Isa::ssse3: return __builtin_cpu_supports("ssse3");
         case Isa::avx2: return __builtin_cpu_supports("avx2");
         case Isa::avx512:

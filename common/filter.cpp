@@ -141,7 +141,8 @@ Result pump(Rule& rule, Source& source, Sink& sink,
 
 int run(const char* name, Rule& rule) {
     // The output buffer starts half a page after the input's page offset: a
-    // copy between addresses 4 KiB apart stalls every load behind the stores.
+    // copy between addresses a multiple of 4 KiB apart stalls its loads behind
+    // its stores.
     constexpr size_t stagger = 2048;
     alignas(4096) static uint8_t buffers[input_capacity + stagger + output_capacity];
     const std::span<uint8_t> input(buffers, input_capacity);
