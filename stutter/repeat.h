@@ -115,6 +115,37 @@ inline Run pairs_avx512(const uint8_t* in, size_t in_size, uint8_t* out, size_t 
     }
     return {i, o};
 }
+
+// Any count up to 32, 64 bytes of output at a time: as many whole bytes as
+// fit, each spread to `count` copies by one permute, then the copies after
+// the first of each line end squeezed out by one compress.
+STUTTER_AVX512
+inline Run copies_avx512(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
+    const size_t per = 64 / count, used = per * count;
+    alignas(64) uint8_t index[64];
+    uint64_t firsts = 0;
+    for (size_t j = 0; j < 64; ++j) {
+        index[j] = static_cast<uint8_t>(j < used ? j / count : 63);
+        if (j < used && j % count == 0) firsts |= uint64_t{1} << j;
+    }
+    const uint64_t valid = used == 64 ? ~uint64_t{0} : (uint64_t{1} << used) - 1;
+    const __mmask64 load = (uint64_t{1} << per) - 1;
+    const __m512i spread = _mm512_load_si512(index);
+    const __m512i lf = _mm512_set1_epi8('\n'), cr = _mm512_set1_epi8('\r');
+    size_t i = 0, o = 0;
+    for (; i + per <= in_size && o + 64 <= out_size; i += per) {
+        // Whole bytes only, the rest zeros: the masked forms leave nothing undefined.
+        const __m512i bytes = _mm512_maskz_loadu_epi8(load, in + i);
+        const __mmask64 ends = _mm512_cmpeq_epi8_mask(bytes, lf) | _mm512_cmpeq_epi8_mask(bytes, cr);
+        const __m512i copies = _mm512_maskz_permutexvar_epi8(~uint64_t{0}, spread, bytes);
+        // The line ends, spread the same way, mark the copies to drop.
+        const __mmask64 ended = _mm512_movepi8_mask(_mm512_maskz_permutexvar_epi8(~uint64_t{0}, spread, _mm512_movm_epi8(ends)));
+        const uint64_t keep = firsts | (valid & ~uint64_t{ended});
+        _mm512_storeu_si512(out + o, _mm512_maskz_compress_epi8(keep, copies));
+        o += static_cast<size_t>(_mm_popcnt_u32(static_cast<uint32_t>(keep)) + _mm_popcnt_u32(static_cast<uint32_t>(keep >> 32)));
+    }
+    return {i, o};
+}
 #endif
 
 }  // namespace stutter

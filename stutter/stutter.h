@@ -34,8 +34,8 @@ inline int32_t repeat_count(int argc, char** argv) {
 
 class Stutter final : public filter::Rule {
 public:
-    // The count 2, the default, has wide paths: AVX-512 doubles 32 bytes at
-    // a time, SSSE3 16.
+    // Wide paths: AVX-512 spreads up to 64 bytes of output at a time for any
+    // count up to 32; for the count 2, the default, SSSE3 doubles 16 bytes.
     explicit Stutter(int32_t count,
                      filter::cpu::Isa isa = filter::cpu::best({filter::cpu::Isa::avx512, filter::cpu::Isa::ssse3}))
         : count_(static_cast<size_t>(count)), isa_(isa) {}
@@ -86,7 +86,7 @@ private:
     }
 
     // Whole bytes, all copies of each, while there is room for wide stores.
-    // Beyond 16 copies a byte is a memset of its own anyway.
+    // Beyond 32 copies, or 16 without AVX-512, a byte is a memset of its own.
     Run repeat_whole(std::span<const uint8_t> in, std::span<uint8_t> out) const {
         if (count_ == 1) {
             const size_t n = std::min(in.size(), out.size());
@@ -95,8 +95,12 @@ private:
         }
         Run done{0, 0};
 #if FILTER_X86
-        if (count_ == 2 && isa_ == filter::cpu::Isa::avx512)
-            done = pairs_avx512(in.data(), in.size(), out.data(), out.size());
+        if (isa_ == filter::cpu::Isa::avx512) {
+            if (count_ == 2)
+                done = pairs_avx512(in.data(), in.size(), out.data(), out.size());
+            else if (count_ <= 32)
+                done = copies_avx512(in.data(), in.size(), out.data(), out.size(), count_);
+        }
         // What AVX-512 leaves, SSSE3 does too: its blocks are smaller.
         if (count_ == 2 && isa_ != filter::cpu::Isa::baseline) {
             const Run more = pairs_ssse3(in.data() + done.consumed, in.size() - done.consumed,

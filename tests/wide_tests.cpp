@@ -75,7 +75,7 @@ TEST_P(Paths, AgreeWithTheModelForAnyBufferSizes) {
                            {7, 100, 7},       {1, 1, 1},      {4096, 4096, 1000}};
     for (Program program : {Program::stutter, Program::minuscule, Program::flatten}) {
         if (!usable(program)) continue;
-        for (int32_t count : {1, 2, 3, 8, 9, 16, 17, 1000}) {
+        for (int32_t count : {1, 2, 3, 8, 9, 16, 17, 32, 33, 1000}) {
             if (program != Program::stutter && count != 2) continue;
             for (const Sizes& s : sizes) {
                 const std::string input = dense_input(count == 1000 ? 300 : 5000, static_cast<unsigned>(count));
@@ -108,7 +108,7 @@ TEST_P(Paths, NeverWriteOutsideTheOutputSpace) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(input.data());
     for (Program program : {Program::stutter, Program::minuscule, Program::flatten}) {
         if (!usable(program)) continue;
-        for (int32_t count : {1, 2, 3, 9, 16}) {
+        for (int32_t count : {1, 2, 3, 9, 16, 32}) {
             for (size_t space = 0; space <= 70; ++space) {
                 Any any(program, isa(program), count);
                 std::vector<uint8_t> out(space + 64, 0xA5);
