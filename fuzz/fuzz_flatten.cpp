@@ -5,7 +5,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fuzzing::Case c = fuzzing::decode({data, size}, reference::Program::flatten);
-    flatten::Flatten rule;
+    auto rule = fuzzing::make_rule<flatten::Flatten>(c);
     fuzzing::check(rule, reference::Program::flatten, c);
     return 0;
 }

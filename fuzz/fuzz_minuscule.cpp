@@ -5,7 +5,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fuzzing::Case c = fuzzing::decode({data, size}, reference::Program::minuscule);
-    minuscule::Minuscule rule;
+    auto rule = fuzzing::make_rule<minuscule::Minuscule>(c);
     fuzzing::check(rule, reference::Program::minuscule, c);
     return 0;
 }

@@ -5,7 +5,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fuzzing::Case c = fuzzing::decode({data, size}, reference::Program::stutter);
-    stutter::Stutter rule(static_cast<int32_t>(c.count));
+    auto rule = fuzzing::make_rule<stutter::Stutter>(c, static_cast<int32_t>(c.count));
     fuzzing::check(rule, reference::Program::stutter, c);
     return 0;
 }

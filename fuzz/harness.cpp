@@ -35,9 +35,12 @@ const Case* current = nullptr;
 reference::Program current_program;
 
 [[noreturn]] void fail(const char* format, ...) {
-    std::fprintf(stderr, "\nmismatch (%s, count %zu, read buffer %zu, output buffer %zu, %s, %zu data bytes): ",
+    std::fprintf(stderr,
+                 "\nmismatch (%s, count %zu, read buffer %zu, output buffer %zu, %s, instruction set %d, "
+                 "%zu data bytes): ",
                  name_of(current_program), current->count, current->input_size, current->output_size,
-                 current->terminal ? "terminal" : "not a terminal", current->data.size());
+                 current->terminal ? "terminal" : "not a terminal", current->isa ? int(*current->isa) : -1,
+                 current->data.size());
     va_list args;
     va_start(args, format);
     std::vfprintf(stderr, format, args);
@@ -105,7 +108,12 @@ Case decode(std::span<const uint8_t> bytes, reference::Program program) {
     Case c;
     c.input_size = size_t{in.next()} + 1;
     c.output_size = size_t{in.next()} + 1;
-    c.terminal = (in.next() & 1) != 0;
+    const uint8_t flags = in.next();
+    c.terminal = (flags & 1) != 0;
+    using filter::cpu::Isa;
+    constexpr Isa chosen[] = {Isa::baseline, Isa::ssse3, Isa::avx2, Isa::avx512};
+    if (const unsigned pick = (flags >> 1) & 7; pick >= 1 && pick <= 4)
+        c.isa = filter::cpu::supports(chosen[pick - 1]) ? chosen[pick - 1] : Isa::baseline;
     if (program == reference::Program::stutter) {
         const size_t low = in.next(), high = in.next();
         c.count = (low | high << 8) + 1;

@@ -6,6 +6,9 @@
 //   byte 0      read buffer size - 1                        (1 to 256)
 //   byte 1      output buffer size - 1                      (1 to 256)
 //   byte 2      bit 0: standard output is a terminal
+//               bits 1-3: the rule's instruction set: 0 what the program
+//               would pick here, 1 baseline, 2 SSSE3, 3 AVX2, 4 AVX-512;
+//               one this processor lacks means the baseline
 //   bytes 3, 4  stutter only: count - 1, little-endian      (1 to 65536)
 //   then        n, and n read steps
 //   then        m, and m write answers
@@ -25,9 +28,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <span>
 #include <string>
 
+#include "cpu.h"
 #include "filter.h"
 // By path, not by include directory: tests/ holds a process.h, which would
 // hide the system's own on Windows.
@@ -41,12 +46,22 @@ struct Case {
     size_t input_size = 1;
     size_t output_size = 1;
     bool terminal = false;
+    // Every vector path of a rule is checked, not only the one this
+    // processor would pick.
+    std::optional<filter::cpu::Isa> isa;  // empty: the program's own choice
     std::string data;
     std::deque<memory_io::Piece> reads;
     std::deque<memory_io::Answer> answers;
 };
 
 Case decode(std::span<const uint8_t> bytes, reference::Program program);
+
+// Builds the rule with the case's instruction set, or as the program does.
+template <class Rule, class... Args>
+Rule make_rule(const Case& c, Args... args) {
+    if (c.isa) return Rule(args..., *c.isa);
+    return Rule(args...);
+}
 
 // Runs `rule` over `c` through the real `filter::pump` and aborts with a
 // message on the first difference from the model.

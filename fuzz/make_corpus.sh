@@ -40,11 +40,17 @@ for p in stutter minuscule flatten; do
     seed $p/slow_input 8 32 0 2 '\xf1\x04\xf0\xf4\x02' '' "$text"
     seed $p/read_error 8 32 0 2 '\x06\xf2' '' 'HELLO world CAPS'
     seed $p/not_a_file 8 32 0 2 '\xf3' '' ''
+    # Each vector path by name: baseline, SSSE3, AVX2, AVX-512, over bytes
+    # long enough for wide stores, cut so chunks end inside a vector.
+    for isa in 1 2 3 4; do
+        seed $p/wide_$isa 200 100 $((isa << 1)) 2 '\x40\x21\x7f' '' "$text$text$text$text$text$text"
+    done
 done
 
 # Counts larger than the output buffer, so one byte's copies span writes.
 seed stutter/large_count 16 7 0 300 '\x01' '\x03\xf1' 'ab\ncd'
 seed stutter/count_one 5 3 0 1 '\x03' '' "$text"
+seed stutter/count_five_wide 200 100 8 5 '\x40\x21\x7f' '' "$text$text$text$text"
 # A run of capitals longer than any buffer, ended by an unchanged byte.
 seed minuscule/capitals 16 8 0 2 '\x0a' '' 'LONGER RUN OF CAPITALS THAN ANY BUFFER HEREXYZ.'
 seed flatten/crlf 4 4 0 2 '\x00' '' '\r\n\r\n\n\r'
