@@ -5,62 +5,23 @@
 #include <string>
 #include <vector>
 
-#include "flatten.h"
 #include "memory_io.h"
-#include "minuscule.h"
-#include "reference.h"
-#include "stutter.h"
+#include "model_check.h"
 
 namespace {
 
 using reference::Program;
 
-struct Rules {
-    stutter::Stutter stutter;
-    minuscule::Minuscule minuscule;
-    flatten::Flatten flatten;
-
-    filter::Rule& of(Program program) {
-        switch (program) {
-            case Program::stutter: return stutter;
-            case Program::minuscule: return minuscule;
-            case Program::flatten: break;
-        }
-        return flatten;
-    }
-};
+using model_check::Cut;
+using model_check::Rules;
+using namespace std::string_literals;
 
 const std::string fixture = "Hi There\nABCDEFGHIJ\r\nxyz\n\nQ\x80\xC9Z\0tail"
-                            "LONGER RUN OF CAPITALS THAN ANY BUFFER HERE";
+                            "LONGER RUN OF CAPITALS THAN ANY BUFFER HERE"s;
 
-// Feeds `input` in pieces of `piece` bytes through buffers of `in_size` and
-// `out_size` bytes; at every read, the sink must hold exactly what a stdio
-// stream of `out_size` bytes would have written.
-void check_cut(Program program, int32_t count, size_t piece, size_t in_size, size_t out_size,
-               bool terminal = false) {
-    SCOPED_TRACE(testing::Message() << "program " << int(program) << " count " << count
-                                    << " piece " << piece << " in " << in_size << " out " << out_size
-                                    << " terminal " << terminal);
-    Rules rules{stutter::Stutter(count), {}, {}};
-    std::vector<uint8_t> in(in_size), out(out_size);
-    memory_io::ScriptedSource source;
-    memory_io::RecordingSink sink;
-    sink.terminal = terminal;
-    for (size_t at = 0; at < fixture.size(); at += piece) source.pieces.push_back({fixture.substr(at, piece)});
-
-    reference::Model model{program, static_cast<size_t>(count)};
-    size_t handed_out = 0;
-    source.on_read = [&] {
-        size_t left = 0;
-        for (const auto& p : source.pieces) left += p.bytes.size();
-        model.feed(std::string_view(fixture).substr(handed_out, fixture.size() - left - handed_out));
-        handed_out = fixture.size() - left;
-        size_t due = terminal ? model.output.size() : model.due(out_size);
-        ASSERT_EQ(sink.written, model.output.substr(0, due)) << "after " << handed_out << " bytes";
-    };
-    filter::Result result = filter::pump(rules.of(program), source, sink, in, out);
-    EXPECT_EQ(result.outcome, filter::Outcome::done);
-    EXPECT_EQ(sink.written, model.output);
+void check_cut(Program program, int32_t count, Cut cut) {
+    Rules rules(count);
+    model_check::expect_like_model(rules.of(program), reference::Model(program, count), fixture, cut);
 }
 
 TEST(Pump, NoCutOfTheInputChangesTheOutputOrWhatHasBeenWritten) {
@@ -70,13 +31,13 @@ TEST(Pump, NoCutOfTheInputChangesTheOutputOrWhatHasBeenWritten) {
                 for (size_t in_size : {1, 4, 64})
                     for (size_t out_size : {1, 4, 9, 256}) {
                         if (program != Program::stutter && count != 2) continue;
-                        check_cut(program, count, piece, in_size, out_size);
+                        check_cut(program, count, {piece, in_size, out_size});
                     }
 }
 
 TEST(Pump, ATerminalGetsEverythingBeforeEachWait) {
     for (Program program : {Program::stutter, Program::minuscule, Program::flatten})
-        for (size_t piece : {1, 5}) check_cut(program, 3, piece, 64, 16, true);
+        for (size_t piece : {1, 5}) check_cut(program, 3, {piece, 64, 16, true});
 }
 
 TEST(Pump, AHugeCountStreamsThroughTheBuffer) {

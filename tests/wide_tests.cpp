@@ -8,16 +8,12 @@
 #include <vector>
 
 #include "cpu.h"
-#include "flatten.h"
-#include "memory_io.h"
-#include "minuscule.h"
-#include "reference.h"
-#include "stutter.h"
+#include "model_check.h"
 
 namespace {
 
 using filter::cpu::Isa;
-using reference::Program;
+using model_check::Program;
 
 // Bytes that every rule treats specially, with their neighbours, so that each
 // 8- or 16-byte block holds a different mix.
@@ -30,20 +26,6 @@ std::string dense_input(size_t size, unsigned seed) {
     for (size_t at = 0; at + 40 < size; at += 97 + random() % 50) bytes.replace(at, 40, 40, "AZ\n"[random() % 3]);
     return bytes;
 }
-
-struct Any {
-    Any(Program program, Isa isa, int32_t count) : stutter(count, isa), minuscule(isa), flatten(isa) {
-        switch (program) {
-            case Program::stutter: rule = &stutter; break;
-            case Program::minuscule: rule = &minuscule; break;
-            case Program::flatten: rule = &flatten; break;
-        }
-    }
-    stutter::Stutter stutter;
-    minuscule::Minuscule minuscule;
-    flatten::Flatten flatten;
-    filter::Rule* rule;
-};
 
 // The paths each rule has; each test runs once per path, on the rules that
 // have it, where this processor has the instructions.
@@ -79,24 +61,9 @@ TEST_P(Paths, AgreeWithTheModelForAnyBufferSizes) {
             if (program != Program::stutter && count != 2) continue;
             for (const Sizes& s : sizes) {
                 const std::string input = dense_input(count == 1000 ? 300 : 5000, static_cast<unsigned>(count));
-                SCOPED_TRACE(testing::Message() << "program " << int(program) << " count " << count << " piece "
-                                                << s.piece << " in " << s.in << " out " << s.out);
-                Any any(program, isa(program), count);
-                std::vector<uint8_t> in(s.in), out(s.out);
-                memory_io::ScriptedSource source;
-                for (size_t at = 0; at < input.size(); at += s.piece) source.pieces.push_back({input.substr(at, s.piece)});
-                memory_io::RecordingSink sink;
-                reference::Model model{program, static_cast<size_t>(count)};
-                size_t handed_out = 0;
-                source.on_read = [&] {
-                    size_t left = 0;
-                    for (const auto& p : source.pieces) left += p.bytes.size();
-                    model.feed(std::string_view(input).substr(handed_out, input.size() - left - handed_out));
-                    handed_out = input.size() - left;
-                    ASSERT_EQ(sink.written, model.output.substr(0, model.due(s.out)));
-                };
-                ASSERT_EQ(filter::pump(*any.rule, source, sink, in, out).outcome, filter::Outcome::done);
-                ASSERT_EQ(sink.written, model.output);
+                model_check::Rules rules(count, isa(program));
+                model_check::expect_like_model(rules.of(program), reference::Model(program, count), input,
+                                               {s.piece, s.in, s.out});
             }
         }
     }
@@ -110,9 +77,9 @@ TEST_P(Paths, NeverWriteOutsideTheOutputSpace) {
         if (!usable(program)) continue;
         for (int32_t count : {1, 2, 3, 9, 16, 32}) {
             for (size_t space = 0; space <= 70; ++space) {
-                Any any(program, isa(program), count);
+                model_check::Rules rules(count, isa(program));
                 std::vector<uint8_t> out(space + 64, 0xA5);
-                const filter::Step step = any.rule->transform({bytes, input.size()}, {out.data() + 32, space});
+                const filter::Step step = rules.of(program).transform({bytes, input.size()}, {out.data() + 32, space});
                 EXPECT_LE(step.produced, space);
                 for (size_t j = 0; j < 32; ++j) {
                     ASSERT_EQ(out[j], 0xA5) << "before the space; count " << count << " space " << space;

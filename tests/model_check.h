@@ -1,0 +1,76 @@
+// Running a rule through the real layer and checking it, read by read,
+// against the byte-at-a-time model.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "cpu.h"
+#include "flatten.h"
+#include "memory_io.h"
+#include "minuscule.h"
+#include "reference.h"
+#include "stutter.h"
+
+namespace model_check {
+
+using reference::Program;
+
+// One rule of each program, on the instruction set given or on the one the
+// program itself would pick.
+struct Rules {
+    Rules(int32_t count, std::optional<filter::cpu::Isa> isa = {})
+        : stutter(isa ? stutter::Stutter(count, *isa) : stutter::Stutter(count)),
+          minuscule(isa ? minuscule::Minuscule(*isa) : minuscule::Minuscule()),
+          flatten(isa ? flatten::Flatten(*isa) : flatten::Flatten()) {}
+
+    filter::Rule& of(Program program) {
+        switch (program) {
+            case Program::stutter: return stutter;
+            case Program::minuscule: return minuscule;
+            case Program::flatten: break;
+        }
+        return flatten;
+    }
+
+    stutter::Stutter stutter;
+    minuscule::Minuscule minuscule;
+    flatten::Flatten flatten;
+};
+
+struct Cut {
+    size_t piece;     // bytes per read the source hands out
+    size_t in_size;   // read buffer
+    size_t out_size;  // output buffer
+    bool terminal = false;
+};
+
+// At every read, the sink must hold exactly what a stdio stream with a buffer
+// of `cut.out_size` bytes would have written (everything, for a terminal);
+// at the end, all the model's output.
+inline void expect_like_model(filter::Rule& rule, reference::Model model, std::string_view input, Cut cut) {
+    SCOPED_TRACE(testing::Message() << "program " << int(model.program) << " count " << model.count << " piece "
+                                    << cut.piece << " in " << cut.in_size << " out " << cut.out_size
+                                    << (cut.terminal ? " terminal" : ""));
+    std::vector<uint8_t> in(cut.in_size), out(cut.out_size);
+    memory_io::ScriptedSource source;
+    for (size_t at = 0; at < input.size(); at += cut.piece)
+        source.pieces.push_back({std::string(input.substr(at, cut.piece))});
+    memory_io::RecordingSink sink;
+    sink.terminal = cut.terminal;
+
+    size_t fed = 0;
+    source.on_read = [&] {
+        model.feed(input.substr(fed, source.delivered - fed));
+        fed = source.delivered;
+        const size_t due = cut.terminal ? model.output.size() : model.due(cut.out_size);
+        ASSERT_EQ(sink.written, model.output.substr(0, due)) << "after " << fed << " bytes";
+    };
+    EXPECT_EQ(filter::pump(rule, source, sink, in, out).outcome, filter::Outcome::done);
+    EXPECT_EQ(sink.written, model.output);
+}
+
+}  // namespace model_check
