@@ -86,8 +86,9 @@ Result pump(Rule& rule, Source& source, Sink& sink,
             std::span<uint8_t> input, std::span<uint8_t> output);
 
 // Line feed and carriage return are both line ends, judged one at a time, so
-// CR LF counts as two.
-inline bool is_line_end(uint8_t c) { return c == '\n' || c == '\r'; }
+// CR LF counts as two. A bitwise or, not ||: in the hot loops a branch here
+// is mispredicted on text.
+inline bool is_line_end(uint8_t c) { return (c == '\n') | (c == '\r'); }
 
 inline constexpr size_t input_capacity = 128 * 1024;
 inline constexpr size_t output_capacity = 128 * 1024;

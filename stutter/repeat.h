@@ -32,9 +32,7 @@ Run splats(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, siz
         const uint64_t copies = c * uint64_t{0x0101010101010101};
         std::memcpy(out + o, &copies, 8);
         if constexpr (width == 16) std::memcpy(out + o + 8, &copies, 8);
-        // Not is_line_end(): its || becomes a branch, which text mispredicts.
-        const bool line_end = (c == '\n') | (c == '\r');
-        o += line_end ? 1 : count;
+        o += filter::is_line_end(c) ? 1 : count;
     }
     return {i, o};
 }

@@ -51,8 +51,7 @@ public:
             at.o += bulk.produced;
             // The last line end is the flush point, and every byte after it
             // was written `count` times.
-            const auto line_end = [](uint8_t c) { return (c == '\n') | (c == '\r'); };
-            if (size_t p = filter::through_last(in.data() + start, bulk.consumed, line_end))
+            if (size_t p = filter::through_last(in.data() + start, bulk.consumed, filter::is_line_end))
                 at.flushed = at.o - (bulk.consumed - p) * count_;
         }
         // What is left when the wide stores run out of room, byte by byte.

@@ -89,6 +89,24 @@ Child spawn(const std::vector<std::string>& argv, const Options& options) {
     return {pid, in[1], out[0], err[0]};
 }
 
+std::vector<Child> spawn_pipeline(const std::vector<std::vector<std::string>>& commands) {
+    std::vector<Child> children;
+    End input;  // the first reads from a pipe of ours
+    for (size_t k = 0; k < commands.size(); ++k) {
+        int link[2] = {-1, -1};
+        End output;  // the last writes into a pipe of ours
+        if (k + 1 < commands.size()) {
+            check(pipe2(link, O_CLOEXEC) == 0, "pipe");
+            output = End::of(link[1]);
+        }
+        children.push_back(spawn(commands[k], {input, output}));
+        if (input.kind == End::fd) close(input.descriptor);
+        if (link[1] >= 0) close(link[1]);
+        input = End::of(link[0]);
+    }
+    return children;
+}
+
 void write_all(int fd, const std::string& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {

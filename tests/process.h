@@ -44,6 +44,10 @@ struct Exit {
 
 Child spawn(const std::vector<std::string>& argv, const Options& options = {});
 
+// Starts the commands with each one's standard output on the next one's
+// standard input; the first one's input and the last one's output are ours.
+std::vector<Child> spawn_pipeline(const std::vector<std::vector<std::string>>& commands);
+
 void write_all(int fd, const std::string& bytes);
 // Reads until `size` bytes have come, the writer closes, or the time is up.
 std::string read_some(int fd, size_t size, milliseconds limit = milliseconds(10000));

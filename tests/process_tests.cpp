@@ -77,19 +77,12 @@ TEST(Programs, GiveExactlyTheirBytes) {
 }
 
 TEST(Programs, ChainInAPipeline) {
-    int first[2], second[2];
-    ASSERT_EQ(pipe2(first, O_CLOEXEC), 0);
-    ASSERT_EQ(pipe2(second, O_CLOEXEC), 0);
-    process::Child fold = process::spawn({minuscule}, {End{}, End::of(first[1])});
-    process::Child repeat = process::spawn({stutter, "3"}, {End::of(first[0]), End::of(second[1])});
-    process::Child join = process::spawn({flatten}, {End::of(second[0]), End{}});
-    for (int fd : {first[0], first[1], second[0], second[1]}) close(fd);
-
-    process::write_all(fold.in, "Hi\n");
-    fold.close_input();
-    EXPECT_EQ(process::read_all(join.out), "hhhiii ");
-    for (process::Child* child : {&fold, &repeat, &join}) {
-        process::Exit exit = process::wait(*child);
+    std::vector<process::Child> chain = process::spawn_pipeline({{minuscule}, {stutter, "3"}, {flatten}});
+    process::write_all(chain.front().in, "Hi\n");
+    chain.front().close_input();
+    EXPECT_EQ(process::read_all(chain.back().out), "hhhiii ");
+    for (process::Child& child : chain) {
+        process::Exit exit = process::wait(child);
         EXPECT_TRUE(exit.exited && exit.code == 0);
     }
 }

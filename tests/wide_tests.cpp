@@ -45,7 +45,6 @@ protected:
         if (!filter::cpu::supports(GetParam())) GTEST_SKIP() << "this processor lacks the instructions";
     }
     bool usable(Program program) const { return has_path(program, GetParam()); }
-    Isa isa(Program) const { return GetParam(); }
 };
 
 // At every read the sink holds exactly what a stdio stream would have written.
@@ -61,7 +60,7 @@ TEST_P(Paths, AgreeWithTheModelForAnyBufferSizes) {
             if (program != Program::stutter && count != 2) continue;
             for (const Sizes& s : sizes) {
                 const std::string input = dense_input(count == 1000 ? 300 : 5000, static_cast<unsigned>(count));
-                model_check::Rules rules(count, isa(program));
+                model_check::Rules rules(count, GetParam());
                 model_check::expect_like_model(rules.of(program), reference::Model(program, count), input,
                                                {s.piece, s.in, s.out});
             }
@@ -77,7 +76,7 @@ TEST_P(Paths, NeverWriteOutsideTheOutputSpace) {
         if (!usable(program)) continue;
         for (int32_t count : {1, 2, 3, 9, 16, 32}) {
             for (size_t space = 0; space <= 70; ++space) {
-                model_check::Rules rules(count, isa(program));
+                model_check::Rules rules(count, GetParam());
                 std::vector<uint8_t> out(space + 64, 0xA5);
                 const filter::Step step = rules.of(program).transform({bytes, input.size()}, {out.data() + 32, space});
                 EXPECT_LE(step.produced, space);

@@ -90,24 +90,19 @@ TEST(WineBytes, TextModeOnBothEnds) {
 }
 
 TEST(WineBytes, APipelineOfAllThree) {
-    int first[2], second[2];
-    ASSERT_EQ(pipe2(first, O_CLOEXEC), 0);
-    ASSERT_EQ(pipe2(second, O_CLOEXEC), 0);
-    process::Child a = process::spawn(under_wine({minuscule}), {End{}, End::of(first[1])});
-    process::Child b = process::spawn(under_wine({stutter, "3"}), {End::of(first[0]), End::of(second[1])});
-    process::Child c = process::spawn(under_wine({flatten}), {End::of(second[0]), End{}});
-    for (int fd : {first[0], first[1], second[0], second[1]}) close(fd);
+    std::vector<process::Child> chain =
+        process::spawn_pipeline({under_wine({minuscule}), under_wine({stutter, "3"}), under_wine({flatten})});
     // Each program's text mode undoes the last one's: the CR LF that
     // minuscule writes reaches stutter as LF.
-    process::write_all(a.in, "Hi\r\nYo\n");
-    a.close_input();
-    EXPECT_EQ(process::read_all(c.out), "hhhiii yyyooo ");
-    for (process::Child* child : {&a, &b, &c}) {
-        process::Exit exit = process::wait(*child);
+    process::write_all(chain.front().in, "Hi\r\nYo\n");
+    chain.front().close_input();
+    EXPECT_EQ(process::read_all(chain.back().out), "hhhiii yyyooo ");
+    for (process::Child& child : chain) {
+        process::Exit exit = process::wait(child);
         EXPECT_TRUE(exit.exited && exit.code == 0);
-        EXPECT_EQ(process::read_all(child->err), "");
-        child->close_output();
-        close(child->err);
+        EXPECT_EQ(process::read_all(child.err), "");
+        child.close_output();
+        close(child.err);
     }
 }
 
