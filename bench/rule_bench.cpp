@@ -54,8 +54,8 @@ Bytes all_of(uint8_t c) { return Bytes(filter::input_capacity, c); }
 
 // Inputs by name, for the benchmarks' labels.
 const Bytes& corpus(const std::string& name) {
-    static const Bytes text_ = text(), random_ = random_bytes(), small_ = all_of('q'),
-                       capitals_ = all_of('Q'), line_ends_ = all_of('\n');
+    static const Bytes text_ = text(), random_ = random_bytes(), small_ = all_of('q'), capitals_ = all_of('Q'),
+                       line_ends_ = all_of('\n');
     if (name == "text") return text_;
     if (name == "random") return random_;
     if (name == "small") return small_;
@@ -116,8 +116,8 @@ void register_all() {
         for (const char* input : {"text", "random", "line_ends"})
             for (int32_t count : {1, 2, 3, 1000}) {
                 if (count == 1000 && std::string(input) != "text") continue;
-                const std::string name = std::string("stutter/") + isa_name(isa) + "/" + input +
-                                         "/count:" + std::to_string(count);
+                const std::string name =
+                    std::string("stutter/") + isa_name(isa) + "/" + input + "/count:" + std::to_string(count);
                 benchmark::RegisterBenchmark(name.c_str(), stutter_bench, isa, count, std::string(input));
             }
     }

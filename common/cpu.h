@@ -41,9 +41,8 @@ inline bool supports(Isa isa) {
         case Isa::avx2: return __builtin_cpu_supports("avx2");
         case Isa::avx512:
             return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                   __builtin_cpu_supports("avx512vbmi") &&
-                   __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2") &&
-                   __builtin_cpu_supports("popcnt");
+                   __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
+                   __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
     }
     return false;
 #else

@@ -66,15 +66,11 @@ private:
     size_t held_ = 0;
 };
 
-Result write_failure(int error) {
-    return {error == EPIPE ? Outcome::reader_gone : Outcome::write_failed, error};
-}
+Result write_failure(int error) { return {error == EPIPE ? Outcome::reader_gone : Outcome::write_failed, error}; }
 
 class StandardInput final : public Source {
 public:
-    Transfer read(std::span<uint8_t> into) override {
-        return sys::read(sys::standard_input, into.data(), into.size());
-    }
+    Transfer read(std::span<uint8_t> into) override { return sys::read(sys::standard_input, into.data(), into.size()); }
     void wait() override { sys::wait_readable(sys::standard_input); }
 };
 
@@ -104,8 +100,7 @@ void report(const char* name, const char* what, int error) {
 
 }  // namespace
 
-Result pump(Rule& rule, Source& source, Sink& sink,
-            std::span<uint8_t> input, std::span<uint8_t> output) {
+Result pump(Rule& rule, Source& source, Sink& sink, std::span<uint8_t> input, std::span<uint8_t> output) {
     Output out(sink, output);
     const bool terminal = sink.is_terminal();
     for (;;) {
@@ -155,16 +150,10 @@ int run(const char* name, Rule& rule) {
     StandardOutput sink;
     Result result = pump(rule, source, sink, input, output);
     switch (result.outcome) {
-        case Outcome::done:
-            return 0;
-        case Outcome::reader_gone:
-            return 1;
-        case Outcome::read_failed:
-            report(name, "read error", result.error);
-            return 1;
-        case Outcome::write_failed:
-            report(name, "write error", result.error);
-            return 1;
+        case Outcome::done: return 0;
+        case Outcome::reader_gone: return 1;
+        case Outcome::read_failed: report(name, "read error", result.error); return 1;
+        case Outcome::write_failed: report(name, "write error", result.error); return 1;
     }
     return 1;
 }

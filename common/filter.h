@@ -82,8 +82,7 @@ struct Result {
 // Runs `rule` over everything `source` gives. `input` is the read buffer;
 // `output` is the output buffer, and its size is the stream buffer size that
 // decides how much output may be held back.
-Result pump(Rule& rule, Source& source, Sink& sink,
-            std::span<uint8_t> input, std::span<uint8_t> output);
+Result pump(Rule& rule, Source& source, Sink& sink, std::span<uint8_t> input, std::span<uint8_t> output);
 
 // Line feed and carriage return are both line ends, judged one at a time, so
 // CR LF counts as two. A bitwise or, not ||: in the hot loops a branch here

@@ -1,7 +1,7 @@
 // stutter's rule through the real layer, under any cut of its input and any
 // behaviour of its output.
-#include "stutter.h"
 #include "harness.h"
+#include "stutter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fuzzing::Case c = fuzzing::decode({data, size}, reference::Program::stutter);

@@ -67,12 +67,13 @@ public:
         : inner_(inner), written_(written), output_(output), most_(most) {}
 
     filter::Step transform(std::span<const uint8_t> in, std::span<uint8_t> out) override {
-        if (in.empty() || out.empty()) fail("the rule was called with %zu bytes in, %zu of room", in.size(), out.size());
+        if (in.empty() || out.empty())
+            fail("the rule was called with %zu bytes in, %zu of room", in.size(), out.size());
         if (!inside(out.data(), out.size(), output_)) fail("the rule was given room outside the output buffer");
         filter::Step step = inner_.transform(in, out);
         if (step.consumed > in.size() || step.produced > out.size() || step.flushed > step.produced)
-            fail("step out of bounds: consumed %zu of %zu, produced %zu of %zu, flushed %zu", step.consumed,
-                 in.size(), step.produced, out.size(), step.flushed);
+            fail("step out of bounds: consumed %zu of %zu, produced %zu of %zu, flushed %zu", step.consumed, in.size(),
+                 step.produced, out.size(), step.flushed);
         if (step.consumed == 0 && step.produced == 0) fail("the rule made no progress");
         produced_ += step.produced;
         // A rule that runs away would otherwise only show as memory running out.
@@ -175,7 +176,7 @@ void check(filter::Rule& rule, reference::Program program, const Case& c) {
         fed = source.delivered;
     };
 
-    int read_error = 0, write_error = 0;  // the failures handed out, once they are
+    int read_error = 0, write_error = 0;   // the failures handed out, once they are
     bool ended = false;                    // the source said end of input
     int source_waits = 0, sink_waits = 0;  // waits owed for EAGAIN
     size_t checked = 0;                    // bytes written that already matched
@@ -223,8 +224,8 @@ void check(filter::Rule& rule, reference::Program program, const Case& c) {
     if (write_error != 0) {
         const auto outcome = write_error == EPIPE ? filter::Outcome::reader_gone : filter::Outcome::write_failed;
         if (result.outcome != outcome || result.error != write_error)
-            fail("a write failed with errno %d, but pump gave outcome %d, errno %d", write_error,
-                 int(result.outcome), result.error);
+            fail("a write failed with errno %d, but pump gave outcome %d, errno %d", write_error, int(result.outcome),
+                 result.error);
         // Only what was due may have gone out before the failure; at the end
         // of input, or after a failed read, all of it was.
         const bool all = ended || read_error != 0 || c.terminal;
@@ -240,8 +241,7 @@ void check(filter::Rule& rule, reference::Program program, const Case& c) {
     } else {
         if (result.outcome != filter::Outcome::done || result.error != 0)
             fail("pump gave outcome %d, errno %d, for a clean run", int(result.outcome), result.error);
-        if (source.delivered != c.data.size())
-            fail("ended after %zu of %zu bytes in", source.delivered, c.data.size());
+        if (source.delivered != c.data.size()) fail("ended after %zu of %zu bytes in", source.delivered, c.data.size());
     }
     // Everything produced from what was read goes out, whether input ended or failed.
     if (at != std::string_view::npos)

@@ -107,7 +107,8 @@ inline Run pairs_avx512(const uint8_t* in, size_t in_size, uint8_t* out, size_t 
         const __m512i doubled = _mm512_maskz_permutexvar_epi8(~uint64_t{0}, each_twice, bytes);
         // Every first copy stays; a second one only if its byte is no line end.
         // In 32-bit halves, which a 32-bit build can do too.
-        const uint64_t seconds = _pdep_u32(~ends & 0xFFFF, 0xAAAAAAAA) | uint64_t{_pdep_u32(~ends >> 16, 0xAAAAAAAA)} << 32;
+        const uint64_t seconds = _pdep_u32(~ends & 0xFFFF, 0xAAAAAAAA) | uint64_t{_pdep_u32(~ends >> 16, 0xAAAAAAAA)}
+                                                                             << 32;
         _mm512_storeu_si512(out + o, _mm512_maskz_compress_epi8(0x5555555555555555u | seconds, doubled));
         o += 64 - static_cast<size_t>(_mm_popcnt_u32(ends));
     }
@@ -137,10 +138,12 @@ inline Run copies_avx512(const uint8_t* in, size_t in_size, uint8_t* out, size_t
         const __mmask64 ends = _mm512_cmpeq_epi8_mask(bytes, lf) | _mm512_cmpeq_epi8_mask(bytes, cr);
         const __m512i copies = _mm512_maskz_permutexvar_epi8(~uint64_t{0}, spread, bytes);
         // The line ends, spread the same way, mark the copies to drop.
-        const __mmask64 ended = _mm512_movepi8_mask(_mm512_maskz_permutexvar_epi8(~uint64_t{0}, spread, _mm512_movm_epi8(ends)));
+        const __mmask64 ended =
+            _mm512_movepi8_mask(_mm512_maskz_permutexvar_epi8(~uint64_t{0}, spread, _mm512_movm_epi8(ends)));
         const uint64_t keep = firsts | (valid & ~uint64_t{ended});
         _mm512_storeu_si512(out + o, _mm512_maskz_compress_epi8(keep, copies));
-        o += static_cast<size_t>(_mm_popcnt_u32(static_cast<uint32_t>(keep)) + _mm_popcnt_u32(static_cast<uint32_t>(keep >> 32)));
+        o += static_cast<size_t>(_mm_popcnt_u32(static_cast<uint32_t>(keep)) +
+                                 _mm_popcnt_u32(static_cast<uint32_t>(keep >> 32)));
     }
     return {i, o};
 }

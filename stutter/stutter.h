@@ -28,9 +28,7 @@ inline int32_t parse_count(const char* text) {
 }
 
 // Only the first argument counts; further ones are ignored.
-inline int32_t repeat_count(int argc, char** argv) {
-    return argc >= 2 ? parse_count(argv[1]) : default_count;
-}
+inline int32_t repeat_count(int argc, char** argv) { return argc >= 2 ? parse_count(argv[1]) : default_count; }
 
 class Stutter final : public filter::Rule {
 public:

@@ -132,9 +132,7 @@ std::string read_some(int fd, size_t size, milliseconds limit) {
 
 std::string read_all(int fd, milliseconds limit) { return read_some(fd, SIZE_MAX, limit); }
 
-bool stays_quiet(int fd, milliseconds quiet) {
-    return !readable(fd, std::chrono::steady_clock::now() + quiet);
-}
+bool stays_quiet(int fd, milliseconds quiet) { return !readable(fd, std::chrono::steady_clock::now() + quiet); }
 
 Exit wait(Child& child, milliseconds limit) {
     auto deadline = std::chrono::steady_clock::now() + limit;

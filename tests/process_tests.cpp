@@ -245,8 +245,7 @@ TEST(Errors, AReaderThatGoesAwayEndsTheProgram) {
 TEST(Errors, NonBlockingEndsLoseNothing) {
     std::string input;
     for (int i = 0; input.size() < 3'000'000; ++i) input += "Line " + std::to_string(i) + " OF TEXT\r\n";
-    for (auto program : {reference::Program::stutter, reference::Program::minuscule,
-                         reference::Program::flatten}) {
+    for (auto program : {reference::Program::stutter, reference::Program::minuscule, reference::Program::flatten}) {
         const std::string path[] = {stutter, minuscule, flatten};
         process::Options options;
         options.nonblocking = true;

@@ -16,8 +16,9 @@ using model_check::Cut;
 using model_check::Rules;
 using namespace std::string_literals;
 
-const std::string fixture = "Hi There\nABCDEFGHIJ\r\nxyz\n\nQ\x80\xC9Z\0tail"
-                            "LONGER RUN OF CAPITALS THAN ANY BUFFER HERE"s;
+const std::string fixture =
+    "Hi There\nABCDEFGHIJ\r\nxyz\n\nQ\x80\xC9Z\0tail"
+    "LONGER RUN OF CAPITALS THAN ANY BUFFER HERE"s;
 
 void check_cut(Program program, int32_t count, Cut cut) {
     Rules rules(count);

@@ -36,9 +36,7 @@ struct Model {
                     flushed = output.size();
                 }
                 break;
-            case Program::flatten:
-                output.push_back(line_end ? ' ' : static_cast<char>(c));
-                break;
+            case Program::flatten: output.push_back(line_end ? ' ' : static_cast<char>(c)); break;
         }
     }
     void feed(std::string_view bytes) {
@@ -47,9 +45,7 @@ struct Model {
 
     // How much a stdio stream with a `buffer`-byte buffer has written by now:
     // everything up to the last flush, then only whole buffers.
-    size_t due(size_t buffer) const {
-        return output.size() - (output.size() - flushed) % buffer;
-    }
+    size_t due(size_t buffer) const { return output.size() - (output.size() - flushed) % buffer; }
 };
 
 }  // namespace reference

@@ -52,8 +52,8 @@ TEST_P(Paths, AgreeWithTheModelForAnyBufferSizes) {
     struct Sizes {
         size_t piece, in, out;
     };
-    const Sizes sizes[] = {{5000, 4096, 4096}, {1000, 16, 32}, {333, 17, 33}, {64, 64, 31},
-                           {7, 100, 7},       {1, 1, 1},      {4096, 4096, 1000}};
+    const Sizes sizes[] = {{5000, 4096, 4096}, {1000, 16, 32}, {333, 17, 33},     {64, 64, 31},
+                           {7, 100, 7},        {1, 1, 1},      {4096, 4096, 1000}};
     for (Program program : {Program::stutter, Program::minuscule, Program::flatten}) {
         if (!usable(program)) continue;
         for (int32_t count : {1, 2, 3, 8, 9, 16, 17, 32, 33, 1000}) {

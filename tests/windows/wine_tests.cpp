@@ -77,7 +77,10 @@ TEST(WineBytes, TextModeOnBothEnds) {
         {{flatten}, "a\n\nb\rc", "a  b c"},
         {{flatten}, high + std::string(1, '\0'), high + std::string(1, '\0')},
         // Text mode reads a Ctrl-Z as the end of the input.
-        {{minuscule}, "AB\x1a" "CD\n", "ab"},
+        {{minuscule},
+         "AB\x1a"
+         "CD\n",
+         "ab"},
     };
     for (const Case& c : cases) {
         std::string shown;
