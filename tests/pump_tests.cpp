@@ -22,15 +22,16 @@ const std::string fixture =
 
 void check_cut(Program program, int32_t count, Cut cut) {
     Rules rules(count);
-    model_check::expect_like_model(rules.of(program), reference::Model(program, count), fixture, cut);
+    model_check::expect_like_model(rules.of(program), reference::Model(program, static_cast<size_t>(count)), fixture,
+                                   cut);
 }
 
 TEST(Pump, NoCutOfTheInputChangesTheOutputOrWhatHasBeenWritten) {
     for (Program program : {Program::stutter, Program::minuscule, Program::flatten})
         for (int32_t count : {1, 2, 5})
-            for (size_t piece : {1, 2, 3, 7, 64})
-                for (size_t in_size : {1, 4, 64})
-                    for (size_t out_size : {1, 4, 9, 256}) {
+            for (size_t piece : {1u, 2u, 3u, 7u, 64u})
+                for (size_t in_size : {1u, 4u, 64u})
+                    for (size_t out_size : {1u, 4u, 9u, 256u}) {
                         if (program != Program::stutter && count != 2) continue;
                         check_cut(program, count, {piece, in_size, out_size});
                     }
@@ -38,7 +39,7 @@ TEST(Pump, NoCutOfTheInputChangesTheOutputOrWhatHasBeenWritten) {
 
 TEST(Pump, ATerminalGetsEverythingBeforeEachWait) {
     for (Program program : {Program::stutter, Program::minuscule, Program::flatten})
-        for (size_t piece : {1, 5}) check_cut(program, 3, {piece, 64, 16, true});
+        for (size_t piece : {1u, 5u}) check_cut(program, 3, {piece, 64, 16, true});
 }
 
 TEST(Pump, AHugeCountStreamsThroughTheBuffer) {

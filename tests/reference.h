@@ -14,7 +14,7 @@ enum class Program { stutter, minuscule, flatten };
 // Output so far and where it was last flushed, as if every byte were read,
 // written and flushed on its own.
 struct Model {
-    Model(Program program, size_t count = 2) : program(program), count(count) {}
+    Model(Program of, size_t repeat = 2) : program(of), count(repeat) {}
 
     Program program;
     size_t count;  // stutter only

@@ -61,8 +61,8 @@ TEST_P(Paths, AgreeWithTheModelForAnyBufferSizes) {
             for (const Sizes& s : sizes) {
                 const std::string input = dense_input(count == 1000 ? 300 : 5000, static_cast<unsigned>(count));
                 model_check::Rules rules(count, GetParam());
-                model_check::expect_like_model(rules.of(program), reference::Model(program, count), input,
-                                               {s.piece, s.in, s.out});
+                model_check::expect_like_model(rules.of(program), reference::Model(program, static_cast<size_t>(count)),
+                                               input, {s.piece, s.in, s.out});
             }
         }
     }
