@@ -3,9 +3,11 @@
 # do the same work, side by side on the same files, and prints a Markdown
 # table of the ratios of the medians.
 #
-#   bench/compare.sh [--bin DIR] [--size MB] [--runs N] [--keep DIR]
+#   bench/compare.sh [--bin DIR] [--size MB] [--runs N] [--keep DIR] [--sweep-only]
 #
 # DIR holds stutter, minuscule and flatten (build/default/bin by default).
+# Then a sweep of stutter's counts against cat, in a table of its own;
+# --sweep-only times that alone.
 # Needs hyperfine and /usr/bin/time (Debian packages hyperfine and time).
 set -euo pipefail
 export LC_ALL=C
@@ -15,13 +17,15 @@ bin=$root/build/default/bin
 size_mb=100
 runs=20
 keep=
+sweep_only=
 while [ $# -gt 0 ]; do
   case $1 in
     --bin) bin=$(cd "$2" && pwd); shift 2 ;;
     --size) size_mb=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --keep) keep=$2; shift 2 ;;
-    *) echo "usage: $0 [--bin DIR] [--size MB] [--runs N] [--keep DIR]" >&2; exit 2 ;;
+    --sweep-only) sweep_only=1; shift ;;
+    *) echo "usage: $0 [--bin DIR] [--size MB] [--runs N] [--keep DIR] [--sweep-only]" >&2; exit 2 ;;
   esac
 done
 for tool in hyperfine /usr/bin/time; do
@@ -101,6 +105,7 @@ peak() {
 # sed takes seconds a run: fewer of those.
 slow_runs=$(( runs < 5 ? runs : 5 ))
 echo "timing, $runs runs each; this takes a few minutes" >&2
+[ -n "$sweep_only" ] || {
 # Start-up rows exec the program from the shell that hyperfine starts, whose
 # own start it subtracts; without exec the shell would fork once more. The
 # subtraction is noisy on a busy machine, so each program is also timed with
@@ -134,15 +139,47 @@ done
 peak "peak memory, text: minuscule vs tr" 0.7 text.txt "$B/minuscule" "tr A-Z a-z"
 peak "peak memory, text: stutter vs tr" 0.7 text.txt "$B/stutter" "tr A-Z a-z"
 peak "peak memory, text: flatten vs tr" 0.7 text.txt "$B/flatten" "tr A-Z a-z"
+}
+
+# The count sweep: every count, and cat for the cost of reading, in one
+# hyperfine run on the text. What a count adds over cat, per copy, against
+# the same for the count 100, where the copies are one long fill each.
+counts="2 3 5 8 13 16 17 24 32 100"
+sweep=$work/sweep.csv
+commands=("cat text.txt >/dev/null")
+for k in $counts; do commands+=("$B/stutter $k <text.txt >/dev/null"); done
+hyperfine --style none --warmup "${warmup:-3}" --runs "$runs" --export-csv "$sweep" "${commands[@]}" >/dev/null
+sweep_table=$(awk -F, -v counts="$counts" 'NR > 1 { t[NR - 2] = $4 } END {
+  n = split(counts, k, " ")
+  per100 = (t[n] - t[0]) / k[n]
+  for (j = 1; j <= n; ++j) {
+    cost = (t[j] - t[0]) / k[j] / per100
+    printf "| %d | %.1f ms | %.1f ms | %.2f | %s |\n", k[j], t[j] * 1000, t[0] * 1000, cost,
+           k[j] == k[n] ? "" : (cost <= 2 ? "yes" : "no")
+  }
+}' "$sweep")
 
 cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
 . /etc/os-release
 echo
 echo "Machine: $cpu, $(nproc) CPUs, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo);" \
   "$PRETTY_NAME, Linux $(uname -r); $(tr --version | head -n 1); $(hyperfine --version)."
-echo "Corpus: $size_mb MiB of the headers under /usr/include. Medians of $runs runs;" \
-  "$slow_runs for sed, $((runs * 20)) for start-up; peak memory the largest of 5 runs."
+if [ -n "$sweep_only" ]; then
+  echo "Corpus: $size_mb MiB of the headers under /usr/include."
+else
+  echo "Corpus: $size_mb MiB of the headers under /usr/include. Medians of $runs runs;" \
+    "$slow_runs for sed, $((runs * 20)) for start-up; peak memory the largest of 5 runs."
+fi
 echo
-echo "| comparison | ours | reference | ratio | target | met |"
-echo "| --- | ---: | ---: | ---: | --- | --- |"
-cat "$results"
+if [ -z "$sweep_only" ]; then
+  echo "| comparison | ours | reference | ratio | target | met |"
+  echo "| --- | ---: | ---: | ---: | --- | --- |"
+  cat "$results"
+  echo
+fi
+echo "stutter's counts on the text, medians of $runs runs in one hyperfine run: cost per copy over cat's time," \
+  "relative to the count 100's; target ≤ 2."
+echo
+echo "| count | stutter | cat | cost per copy vs count 100 | ≤ 2 |"
+echo "| ---: | ---: | ---: | ---: | --- |"
+echo "$sweep_table"
