@@ -3,6 +3,7 @@
 // must leave them room to scribble past what they produce.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -21,6 +22,12 @@ struct Run {
     size_t produced;
 };
 
+// How far the output moves for `c`: `count`, or 1 for a line end, chosen
+// without a branch, which text would mispredict.
+FILTER_INLINE size_t advance(uint8_t c, size_t count) {
+    return count ^ ((count ^ 1) & (size_t{0} - size_t{filter::is_line_end(c)}));
+}
+
 // Any count up to `width`: each byte is one store of `width` copies, of
 // which the next byte keeps `count` (a line end keeps one).
 template <size_t width>
@@ -32,10 +39,42 @@ Run splats(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, siz
         const uint64_t copies = c * uint64_t{0x0101010101010101};
         std::memcpy(out + o, &copies, 8);
         if constexpr (width == 16) std::memcpy(out + o + 8, &copies, 8);
-        o += filter::is_line_end(c) ? 1 : count;
+        o += advance(c, count);
     }
     return {i, o};
 }
+
+// Shuffles for the counts whose copies of 2 to 8 bytes fit one vector store
+// (`width` 16 or 32 bytes): each group of `group` input bytes becomes its
+// copies by one shuffle that names every byte `count` times, a line end once;
+// the shuffle and the length are looked up by which of the group's bytes are
+// line ends. Built for one count, so only 2^group shuffles of `width` bytes
+// are used: at most 8 KiB, which stays in the first-level cache.
+struct Shuffles {
+    static constexpr size_t most_group = 8;
+
+    // The group for `count` and `width`; below 2 a shuffle would not pay.
+    static constexpr size_t group_for(size_t count, size_t width) {
+        return width / count < most_group ? width / count : most_group;
+    }
+
+    Shuffles() = default;
+    Shuffles(size_t copies, size_t store) : count(copies), width(store), group(group_for(copies, store)) {
+        for (size_t ends = 0; ends < size_t{1} << group; ++ends) {
+            uint8_t* shuffle = index + ends * width;
+            size_t o = 0;
+            for (size_t j = 0; j < group; ++j)
+                for (size_t n = (ends >> j & 1) != 0 ? 1 : count; n > 0; --n) shuffle[o++] = static_cast<uint8_t>(j);
+            length[ends] = static_cast<uint8_t>(o);
+            // The rest of the store is scratch space: zeros.
+            for (; o < width; ++o) shuffle[o] = 0x80;
+        }
+    }
+
+    size_t count = 0, width = 0, group = 0;
+    alignas(32) uint8_t index[(size_t{1} << most_group) * 32]{};
+    uint8_t length[size_t{1} << most_group]{};
+};
 
 #if FILTER_X86
 // The count 2, 16 bytes at a time. Each half of a block becomes up to 16
@@ -80,6 +119,94 @@ inline Run pairs_ssse3(const uint8_t* in, size_t in_size, uint8_t* out, size_t o
         o += pair_shuffles.length[low];
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), double_all_but(_mm_unpackhi_epi64(bytes, bytes), high));
         o += pair_shuffles.length[high];
+    }
+    return {i, o};
+}
+
+// The shuffles' loops take 32 bytes' line ends at a time as a mask, then as
+// many whole groups as those 32 bytes hold. A group's shuffle reads 16 input
+// bytes from its first, and its store writes a whole vector from where its
+// copies start: the loop runs while both stay inside the spaces.
+struct Reach {
+    size_t groups, per, reads, writes;
+    uint32_t low;  // one group's bits of the mask
+};
+
+inline Reach reach_of(const Shuffles& table) {
+    const size_t groups = 32 / table.group;
+    return {groups, groups * table.group, std::max<size_t>(32, (groups - 1) * table.group + 16),
+            (groups - 1) * table.group * table.count + table.width, (uint32_t{1} << table.group) - 1};
+}
+
+// Counts 3 to 8, each group into one 16-byte store (a table of width 16).
+FILTER_TARGET("ssse3")
+inline Run copies_ssse3(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table) {
+    const Reach r = reach_of(table);
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    size_t i = 0, o = 0;
+    for (; i + r.reads <= in_size && o + r.writes <= out_size; i += r.per) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 16));
+        uint32_t ends =
+            static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(a, lf), _mm_cmpeq_epi8(a, cr)))) |
+            static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(b, lf), _mm_cmpeq_epi8(b, cr)))) << 16;
+        for (size_t j = 0; j < r.groups; ++j, ends >>= table.group) {
+            const uint32_t mine = ends & r.low;
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + j * table.group));
+            const __m128i index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table.index + mine * 16));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), _mm_shuffle_epi8(bytes, index));
+            o += table.length[mine];
+        }
+    }
+    return {i, o};
+}
+
+// Counts 3 to 16, each group into one 32-byte store (a table of width 32):
+// the group's 16 bytes in both halves, as the shuffle works within each.
+FILTER_TARGET("avx2")
+inline Run copies_avx2(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table) {
+    const Reach r = reach_of(table);
+    const __m256i lf = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r');
+    size_t i = 0, o = 0;
+    for (; i + r.reads <= in_size && o + r.writes <= out_size; i += r.per) {
+        const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        uint32_t ends = static_cast<uint32_t>(
+            _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(block, lf), _mm256_cmpeq_epi8(block, cr))));
+        for (size_t j = 0; j < r.groups; ++j, ends >>= table.group) {
+            const uint32_t mine = ends & r.low;
+            const __m256i bytes = _mm256_broadcastsi128_si256(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + j * table.group)));
+            const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table.index + mine * 32));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + o), _mm256_shuffle_epi8(bytes, index));
+            o += table.length[mine];
+        }
+    }
+    return {i, o};
+}
+
+// Any count: each byte is `stores` 16-byte stores of its copies, of which the
+// next byte keeps `count`.
+FILTER_TARGET("sse2")
+inline Run splats_sse2(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
+    const size_t stores = (count + 15) / 16;
+    size_t i = 0, o = 0;
+    for (; i < in_size && o + stores * 16 <= out_size; ++i) {
+        const __m128i copies = _mm_set1_epi8(static_cast<char>(in[i]));
+        for (size_t s = 0; s < stores; ++s) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o + s * 16), copies);
+        o += advance(in[i], count);
+    }
+    return {i, o};
+}
+
+// The same with 32-byte stores.
+FILTER_TARGET("avx2")
+inline Run splats_avx2(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
+    const size_t stores = (count + 31) / 32;
+    size_t i = 0, o = 0;
+    for (; i < in_size && o + stores * 32 <= out_size; ++i) {
+        const __m256i copies = _mm256_set1_epi8(static_cast<char>(in[i]));
+        for (size_t s = 0; s < stores; ++s) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + o + s * 32), copies);
+        o += advance(in[i], count);
     }
     return {i, o};
 }
