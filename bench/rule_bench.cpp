@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -22,7 +23,8 @@ using Bytes = std::vector<uint8_t>;
 // Something like source text: words of small letters, some capitalised, some
 // all capitals, punctuation, lines of 0 to 80 bytes, some of them indented.
 Bytes text() {
-    std::mt19937 random(1);
+    std::mt19937 engine(1);
+    auto random = [&engine] { return static_cast<unsigned>(engine()); };
     Bytes bytes;
     size_t line_end = 0;
     while (bytes.size() < filter::input_capacity) {
@@ -33,11 +35,11 @@ Bytes text() {
         }
         const unsigned kind = random() % 32, length = 1 + random() % 9;
         for (unsigned j = 0; j < length; ++j) {
-            const uint8_t small = 'a' + random() % 26;
+            const auto small = static_cast<uint8_t>('a' + random() % 26);
             const bool capital = kind == 0 || (kind == 1 && j == 0);
-            bytes.push_back(capital ? small - 32 : small);
+            bytes.push_back(capital ? static_cast<uint8_t>(small - 32) : small);
         }
-        bytes.push_back(kind < 4 ? "(,;*"[kind] : ' ');
+        bytes.push_back(kind < 4 ? static_cast<uint8_t>("(,;*"[kind]) : uint8_t{' '});
     }
     bytes.resize(filter::input_capacity);
     return bytes;
@@ -75,7 +77,7 @@ void run(benchmark::State& state, filter::Rule& rule, const Bytes& input) {
             benchmark::ClobberMemory();
         }
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(input.size()));
 }
 
 void stutter_bench(benchmark::State& state, Isa isa, int32_t count, const std::string& input) {
@@ -93,45 +95,42 @@ void flatten_bench(benchmark::State& state, Isa isa, const std::string& input) {
     run(state, rule, corpus(input));
 }
 
-const char* isa_name(Isa isa) {
-    switch (isa) {
-        case Isa::baseline: return "baseline";
-        case Isa::ssse3: return "ssse3";
-        case Isa::avx2: return "avx2";
-        case Isa::avx512: return "avx512";
+// The paths of `Rule` that this processor has; the rest are named as not run.
+template <class Rule>
+std::vector<Isa> runnable(const char* program) {
+    std::vector<Isa> isas;
+    for (Isa isa : Rule::paths) {
+        if (filter::cpu::supports(isa))
+            isas.push_back(isa);
+        else
+            std::fprintf(stderr, "%s/%s: not run, this processor lacks the instructions\n", program,
+                         filter::cpu::name(isa));
     }
-    return "?";
+    return isas;
 }
 
-// Once for the baseline and once for each wide path this processor has.
 void register_all() {
-    auto paths = [](std::initializer_list<Isa> wide) {
-        std::vector<Isa> isas{Isa::baseline};
-        for (Isa isa : wide)
-            if (filter::cpu::supports(isa)) isas.push_back(isa);
-        return isas;
-    };
-    for (Isa isa : paths({Isa::ssse3, Isa::avx512})) {
+    for (Isa isa : runnable<stutter::Stutter>("stutter")) {
         // All line ends: every byte a flush point.
         for (const char* input : {"text", "random", "line_ends"})
             for (int32_t count : {1, 2, 3, 1000}) {
                 if (count == 1000 && std::string(input) != "text") continue;
                 const std::string name =
-                    std::string("stutter/") + isa_name(isa) + "/" + input + "/count:" + std::to_string(count);
+                    std::string("stutter/") + filter::cpu::name(isa) + "/" + input + "/count:" + std::to_string(count);
                 benchmark::RegisterBenchmark(name.c_str(), stutter_bench, isa, count, std::string(input));
             }
     }
-    for (Isa isa : paths({Isa::avx2})) {
-        // All small letters: every byte a flush point.
+    // All small letters: every byte a flush point.
+    for (Isa isa : runnable<minuscule::Minuscule>("minuscule"))
         for (const char* input : {"text", "random", "small", "capitals"}) {
-            const std::string name = std::string("minuscule/") + isa_name(isa) + "/" + input;
+            const std::string name = std::string("minuscule/") + filter::cpu::name(isa) + "/" + input;
             benchmark::RegisterBenchmark(name.c_str(), minuscule_bench, isa, std::string(input));
         }
+    for (Isa isa : runnable<flatten::Flatten>("flatten"))
         for (const char* input : {"text", "random", "line_ends"}) {
-            const std::string name = std::string("flatten/") + isa_name(isa) + "/" + input;
+            const std::string name = std::string("flatten/") + filter::cpu::name(isa) + "/" + input;
             benchmark::RegisterBenchmark(name.c_str(), flatten_bench, isa, std::string(input));
         }
-    }
 }
 
 }  // namespace

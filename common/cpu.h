@@ -20,7 +20,7 @@
 #define FILTER_INLINE inline
 #endif
 
-#include <initializer_list>
+#include <span>
 
 namespace filter::cpu {
 
@@ -30,6 +30,17 @@ enum class Isa {
     avx2,
     avx512,  // with byte compress (VBMI2): Ice Lake, Zen 4 and later
 };
+
+// For test names and benchmark labels.
+inline const char* name(Isa isa) {
+    switch (isa) {
+        case Isa::baseline: return "baseline";
+        case Isa::ssse3: return "ssse3";
+        case Isa::avx2: return "avx2";
+        case Isa::avx512: return "avx512";
+    }
+    return "unknown";
+}
 
 inline bool supports(Isa isa) {
 #if FILTER_X86
@@ -50,9 +61,10 @@ inline bool supports(Isa isa) {
 #endif
 }
 
-// The first of `wide` that this processor has, else the baseline.
-inline Isa best(std::initializer_list<Isa> wide) {
-    for (Isa isa : wide)
+// Each rule lists its paths once, the most preferred first and the baseline
+// last; the rule starts on the first this processor has.
+inline Isa best(std::span<const Isa> paths) {
+    for (Isa isa : paths)
         if (supports(isa)) return isa;
     return Isa::baseline;
 }

@@ -36,11 +36,11 @@ reference::Program current_program;
 
 [[noreturn]] void fail(const char* format, ...) {
     std::fprintf(stderr,
-                 "\nmismatch (%s, count %zu, read buffer %zu, output buffer %zu, %s, instruction set %d, "
+                 "\nmismatch (%s, count %zu, read buffer %zu, output buffer %zu, %s, path %s, "
                  "%zu data bytes): ",
                  name_of(current_program), current->count, current->input_size, current->output_size,
-                 current->terminal ? "terminal" : "not a terminal", current->isa ? int(*current->isa) : -1,
-                 current->data.size());
+                 current->terminal ? "terminal" : "not a terminal",
+                 current->isa ? filter::cpu::name(*current->isa) : "the program's own", current->data.size());
     va_list args;
     va_start(args, format);
     std::vfprintf(stderr, format, args);
@@ -111,10 +111,7 @@ Case decode(std::span<const uint8_t> bytes, reference::Program program) {
     c.output_size = size_t{in.next()} + 1;
     const uint8_t flags = in.next();
     c.terminal = (flags & 1) != 0;
-    using filter::cpu::Isa;
-    constexpr Isa chosen[] = {Isa::baseline, Isa::ssse3, Isa::avx2, Isa::avx512};
-    if (const unsigned pick = (flags >> 1) & 7; pick >= 1 && pick <= 4)
-        c.isa = filter::cpu::supports(chosen[pick - 1]) ? chosen[pick - 1] : Isa::baseline;
+    c.path = (flags >> 1) & 7u;
     if (program == reference::Program::stutter) {
         const size_t low = in.next(), high = in.next();
         c.count = (low | high << 8) + 1;

@@ -7,8 +7,9 @@
 //   byte 1      output buffer size - 1                      (1 to 256)
 //   byte 2      bit 0: standard output is a terminal
 //               bits 1-3: the rule's instruction set: 0 what the program
-//               would pick here, 1 baseline, 2 SSSE3, 3 AVX2, 4 AVX-512;
-//               one this processor lacks means the baseline
+//               would pick here, k the rule's path k - 1 in its own list,
+//               modulo the list's length; a run on a path this processor
+//               lacks is skipped, not run on another path under its name
 //   bytes 3, 4  stutter only: count - 1, little-endian      (1 to 65536)
 //   then        n, and n read steps
 //   then        m, and m write answers
@@ -48,7 +49,8 @@ struct Case {
     bool terminal = false;
     // Every vector path of a rule is checked, not only the one this
     // processor would pick.
-    std::optional<filter::cpu::Isa> isa;  // empty: the program's own choice
+    unsigned path = 0;                    // 0: the program's own choice
+    std::optional<filter::cpu::Isa> isa;  // the path taken, once the rule is made
     std::string data;
     std::deque<memory_io::Piece> reads;
     std::deque<memory_io::Answer> answers;
@@ -56,11 +58,15 @@ struct Case {
 
 Case decode(std::span<const uint8_t> bytes, reference::Program program);
 
-// Builds the rule with the case's instruction set, or as the program does.
+// Builds the rule on the case's path, or as the program does; nothing when
+// this processor lacks the path.
 template <class Rule, class... Args>
-Rule make_rule(const Case& c, Args... args) {
-    if (c.isa) return Rule(args..., *c.isa);
-    return Rule(args...);
+std::optional<Rule> make_rule(Case& c, Args... args) {
+    if (c.path == 0) return Rule(args...);
+    const std::span<const filter::cpu::Isa> paths = Rule::paths;
+    c.isa = paths[(c.path - 1) % paths.size()];
+    if (!filter::cpu::supports(*c.isa)) return std::nullopt;
+    return Rule(args..., *c.isa);
 }
 
 // Runs `rule` over `c` through the real `filter::pump` and aborts with a

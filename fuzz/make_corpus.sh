@@ -40,8 +40,9 @@ for p in stutter minuscule flatten; do
     seed $p/slow_input 8 32 0 2 '\xf1\x04\xf0\xf4\x02' '' "$text"
     seed $p/read_error 8 32 0 2 '\x06\xf2' '' 'HELLO world CAPS'
     seed $p/not_a_file 8 32 0 2 '\xf3' '' ''
-    # Each vector path by name: baseline, SSSE3, AVX2, AVX-512, over bytes
-    # long enough for wide stores, cut so chunks end inside a vector.
+    # Each of the rule's paths, by its place in the rule's list (four places
+    # cover every list), over bytes long enough for wide stores, cut so
+    # chunks end inside a vector.
     for isa in 1 2 3 4; do
         seed $p/wide_$isa 200 100 $((isa << 1)) 2 '\x40\x21\x7f' '' "$text$text$text$text$text$text"
     done

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -242,11 +243,13 @@ inline Run pairs_avx512(const uint8_t* in, size_t in_size, uint8_t* out, size_t 
     return {i, o};
 }
 
-// Any count up to 32, 64 bytes of output at a time: as many whole bytes as
-// fit, each spread to `count` copies by one permute, then the copies after
-// the first of each line end squeezed out by one compress.
+// Counts 2 to 32, 64 bytes of output at a time: as many whole bytes as fit,
+// each spread to `count` copies by one permute, then the copies after the
+// first of each line end squeezed out by one compress. (A count of 1 would
+// fit 64 bytes, and the load mask would need a shift by 64.)
 STUTTER_AVX512
 inline Run copies_avx512(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
+    assert(count >= 2 && count <= 32);
     const size_t per = 64 / count, used = per * count;
     alignas(64) uint8_t index[64];
     uint64_t firsts = 0;

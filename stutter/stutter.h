@@ -32,10 +32,12 @@ inline int32_t repeat_count(int argc, char** argv) { return argc >= 2 ? parse_co
 
 class Stutter final : public filter::Rule {
 public:
-    // Wide paths: AVX-512 spreads up to 64 bytes of output at a time for any
-    // count up to 32; for the count 2, the default, SSSE3 doubles 16 bytes.
-    explicit Stutter(int32_t count,
-                     filter::cpu::Isa isa = filter::cpu::best({filter::cpu::Isa::avx512, filter::cpu::Isa::ssse3}))
+    // AVX-512 spreads up to 64 bytes of output at a time for counts 2 to 32;
+    // for the count 2, the default, SSSE3 doubles 16 bytes at a time.
+    static constexpr filter::cpu::Isa paths[] = {filter::cpu::Isa::avx512, filter::cpu::Isa::ssse3,
+                                                 filter::cpu::Isa::baseline};
+
+    explicit Stutter(int32_t count, filter::cpu::Isa isa = filter::cpu::best(paths))
         : count_(static_cast<size_t>(count)), isa_(isa) {}
 
     filter::Step transform(std::span<const uint8_t> in, std::span<uint8_t> out) override {
@@ -99,7 +101,7 @@ private:
                 done = copies_avx512(in.data(), in.size(), out.data(), out.size(), count_);
         }
         // What AVX-512 leaves, SSSE3 does too: its blocks are smaller.
-        if (count_ == 2 && isa_ != filter::cpu::Isa::baseline) {
+        if (count_ == 2 && (isa_ == filter::cpu::Isa::ssse3 || isa_ == filter::cpu::Isa::avx512)) {
             const Run more = pairs_ssse3(in.data() + done.consumed, in.size() - done.consumed,
                                          out.data() + done.produced, out.size() - done.produced);
             done = {done.consumed + more.consumed, done.produced + more.produced};
