@@ -192,9 +192,10 @@ inline Run splats_sse2(const uint8_t* in, size_t in_size, uint8_t* out, size_t o
     const size_t stores = (count + 15) / 16;
     size_t i = 0, o = 0;
     for (; i < in_size && o + stores * 16 <= out_size; ++i) {
-        const __m128i copies = _mm_set1_epi8(static_cast<char>(in[i]));
+        const uint8_t c = in[i];
+        const __m128i copies = _mm_set1_epi8(static_cast<char>(c));
         for (size_t s = 0; s < stores; ++s) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o + s * 16), copies);
-        o += advance(in[i], count);
+        o += advance(c, count);
     }
     return {i, o};
 }
@@ -205,9 +206,10 @@ inline Run splats_avx2(const uint8_t* in, size_t in_size, uint8_t* out, size_t o
     const size_t stores = (count + 31) / 32;
     size_t i = 0, o = 0;
     for (; i < in_size && o + stores * 32 <= out_size; ++i) {
-        const __m256i copies = _mm256_set1_epi8(static_cast<char>(in[i]));
+        const uint8_t c = in[i];
+        const __m256i copies = _mm256_set1_epi8(static_cast<char>(c));
         for (size_t s = 0; s < stores; ++s) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + o + s * 32), copies);
-        o += advance(in[i], count);
+        o += advance(c, count);
     }
     return {i, o};
 }

@@ -32,13 +32,16 @@ inline int32_t repeat_count(int argc, char** argv) { return argc >= 2 ? parse_co
 
 class Stutter final : public filter::Rule {
 public:
-    // AVX-512 spreads up to 64 bytes of output at a time for counts 2 to 32;
-    // for the count 2, the default, SSSE3 doubles 16 bytes at a time.
-    static constexpr filter::cpu::Isa paths[] = {filter::cpu::Isa::avx512, filter::cpu::Isa::ssse3,
-                                                 filter::cpu::Isa::baseline};
+    // AVX-512 spreads up to 64 bytes of output at a time for counts 2 to 32.
+    // AVX2 and SSSE3 write the copies of a group of bytes by one shuffle for
+    // counts up to 16 and 8 (for the count 2, the default, SSSE3 doubles 16
+    // bytes at a time on both), and larger counts by 32- or 16-byte stores of
+    // one byte. The baseline writes a byte's copies with 8-byte stores.
+    static constexpr filter::cpu::Isa paths[] = {filter::cpu::Isa::avx512, filter::cpu::Isa::avx2,
+                                                 filter::cpu::Isa::ssse3, filter::cpu::Isa::baseline};
 
     explicit Stutter(int32_t count, filter::cpu::Isa isa = filter::cpu::best(paths))
-        : count_(static_cast<size_t>(count)), isa_(isa) {}
+        : count_(static_cast<size_t>(count)), isa_(isa), shuffles_(shuffles_for(count_, isa)) {}
 
     filter::Step transform(std::span<const uint8_t> in, std::span<uint8_t> out) override {
         Cursor at{};
@@ -84,8 +87,20 @@ private:
         }
     }
 
-    // Whole bytes, all copies of each, while there is room for wide stores.
-    // Beyond 32 copies, or 16 without AVX-512, a byte is a memset of its own.
+    // The shuffles for counts 3 and up, on the paths that use them.
+    static Shuffles shuffles_for(size_t count, filter::cpu::Isa isa) {
+        if (count < 3) return {};
+        if (isa == filter::cpu::Isa::avx2 && count <= 16) return {count, 32};
+        if (isa == filter::cpu::Isa::ssse3 && count <= 8) return {count, 16};
+        return {};
+    }
+
+    // Whole bytes, all copies of each, while there is room for wide stores:
+    // the widest first, then narrower ones for what they leave. Past
+    // `most_splat` copies, or 16 on a processor without SSE2, a byte is a
+    // memset of its own.
+    static constexpr size_t most_splat = 256;
+
     Run repeat_whole(std::span<const uint8_t> in, std::span<uint8_t> out) const {
         if (count_ == 1) {
             const size_t n = std::min(in.size(), out.size());
@@ -93,32 +108,52 @@ private:
             return {n, n};
         }
         Run done{0, 0};
-#if FILTER_X86
-        if (isa_ == filter::cpu::Isa::avx512) {
-            if (count_ == 2)
-                done = pairs_avx512(in.data(), in.size(), out.data(), out.size());
-            else if (count_ <= 32)
-                done = copies_avx512(in.data(), in.size(), out.data(), out.size(), count_);
-        }
-        // What AVX-512 leaves, SSSE3 does too: its blocks are smaller.
-        if (count_ == 2 && (isa_ == filter::cpu::Isa::ssse3 || isa_ == filter::cpu::Isa::avx512)) {
-            const Run more = pairs_ssse3(in.data() + done.consumed, in.size() - done.consumed,
-                                         out.data() + done.produced, out.size() - done.produced);
+        auto then = [&](auto kernel) {
+            const Run more = kernel(in.data() + done.consumed, in.size() - done.consumed, out.data() + done.produced,
+                                    out.size() - done.produced);
             done = {done.consumed + more.consumed, done.produced + more.produced};
+        };
+        const size_t count = count_;
+#if FILTER_X86
+        using filter::cpu::Isa;
+        const Shuffles& table = shuffles_;
+        if (isa_ == Isa::avx512) {
+            if (count == 2)
+                then(pairs_avx512);
+            else if (count <= 32)
+                then([count](auto... spans) { return copies_avx512(spans..., count); });
         }
+        if (isa_ == Isa::avx512 || isa_ == Isa::avx2) {
+            if (count > 16 && count <= most_splat)
+                then([count](auto... spans) { return splats_avx2(spans..., count); });
+            else if (table.width == 32)
+                then([&table](auto... spans) { return copies_avx2(spans..., table); });
+        }
+        if (isa_ != Isa::baseline) {
+            if (count == 2)
+                then(pairs_ssse3);
+            else if (table.width == 16)
+                then([&table](auto... spans) { return copies_ssse3(spans..., table); });
+        }
+        // SSE2 is part of x86-64, and of every processor with SSSE3.
+#if defined(__SSE2__)
+        const bool sse2 = true;
+#else
+        const bool sse2 = isa_ != Isa::baseline;
 #endif
-        Run rest{0, 0};
-        const auto from = in.subspan(done.consumed);
-        const auto into = out.subspan(done.produced);
-        if (count_ <= 8)
-            rest = splats<8>(from.data(), from.size(), into.data(), into.size(), count_);
-        else if (count_ <= 16)
-            rest = splats<16>(from.data(), from.size(), into.data(), into.size(), count_);
-        return {done.consumed + rest.consumed, done.produced + rest.produced};
+        if (sse2 && count > 8 && count <= most_splat)
+            then([count](auto... spans) { return splats_sse2(spans..., count); });
+#endif
+        if (count <= 8)
+            then([count](auto... spans) { return splats<8>(spans..., count); });
+        else if (count <= 16)
+            then([count](auto... spans) { return splats<16>(spans..., count); });
+        return done;
     }
 
     size_t count_;
     filter::cpu::Isa isa_;
+    Shuffles shuffles_;
     size_t repeated_ = 0;  // copies of the current byte already produced
 };
 
