@@ -124,37 +124,48 @@ inline Run pairs_ssse3(const uint8_t* in, size_t in_size, uint8_t* out, size_t o
     return {i, o};
 }
 
-// The shuffles' loops take 32 bytes' line ends at a time as a mask, then as
-// many whole groups as those 32 bytes hold. A group's shuffle reads 16 input
-// bytes from its first, and its store writes a whole vector from where its
-// copies start: the loop runs while both stay inside the spaces.
-struct Reach {
-    size_t groups, per, reads, writes;
-    uint32_t low;  // one group's bits of the mask
-};
-
-inline Reach reach_of(const Shuffles& table) {
-    const size_t groups = 32 / table.group;
-    return {groups, groups * table.group, std::max<size_t>(32, (groups - 1) * table.group + 16),
-            (groups - 1) * table.group * table.count + table.width, (uint32_t{1} << table.group) - 1};
+// Which of the 32 bytes at `at` are line ends, one bit each.
+FILTER_TARGET("ssse3") inline uint32_t line_ends_ssse3(const uint8_t* at) {
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
+    const auto low = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(a, lf), _mm_cmpeq_epi8(a, cr)));
+    const auto high = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(b, lf), _mm_cmpeq_epi8(b, cr)));
+    return static_cast<uint32_t>(low) | static_cast<uint32_t>(high) << 16;
 }
 
+FILTER_TARGET("avx2") inline uint32_t line_ends_avx2(const uint8_t* at) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i ends = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n')),
+                                         _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\r')));
+    return static_cast<uint32_t>(_mm256_movemask_epi8(ends));
+}
+
+// The shuffles' loops take the line ends of 32 bytes at a time as a mask,
+// then as many whole groups as those 32 bytes hold. A group's shuffle reads
+// 16 input bytes from its first, and its store writes a whole vector from
+// where its copies start: the loop runs while both stay inside the spaces.
+template <size_t group, size_t width>
+struct Reach {
+    static constexpr size_t groups = 32 / group, per = groups * group;
+    static constexpr size_t reads = (groups - 1) * group + 16 > 32 ? (groups - 1) * group + 16 : 32;
+    static constexpr uint32_t low = (uint32_t{1} << group) - 1;  // one group's bits of the mask
+    static size_t writes(size_t count) { return (groups - 1) * group * count + width; }
+};
+
 // Counts 3 to 8, each group into one 16-byte store (a table of width 16).
+template <size_t group>
 FILTER_TARGET("ssse3")
-inline Run copies_ssse3(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table) {
-    const Reach r = reach_of(table);
-    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+Run copies_ssse3_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table) {
+    using R = Reach<group, 16>;
+    const size_t writes = R::writes(table.count);
     size_t i = 0, o = 0;
-    for (; i + r.reads <= in_size && o + r.writes <= out_size; i += r.per) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 16));
-        uint32_t ends =
-            static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(a, lf), _mm_cmpeq_epi8(a, cr)))) |
-            static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(b, lf), _mm_cmpeq_epi8(b, cr)))) << 16;
-        for (size_t j = 0; j < r.groups; ++j, ends >>= table.group) {
-            const uint32_t mine = ends & r.low;
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + j * table.group));
-            const __m128i index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table.index + mine * 16));
+    for (; i + R::reads <= in_size && o + writes <= out_size; i += R::per) {
+        const uint32_t ends = line_ends_ssse3(in + i);
+        for (size_t j = 0; j < R::groups; ++j) {
+            const uint32_t mine = ends >> (j * group) & R::low;
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + j * group));
+            const __m128i index = _mm_load_si128(reinterpret_cast<const __m128i*>(table.index + mine * 16));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), _mm_shuffle_epi8(bytes, index));
             o += table.length[mine];
         }
@@ -164,20 +175,19 @@ inline Run copies_ssse3(const uint8_t* in, size_t in_size, uint8_t* out, size_t 
 
 // Counts 3 to 16, each group into one 32-byte store (a table of width 32):
 // the group's 16 bytes in both halves, as the shuffle works within each.
+template <size_t group>
 FILTER_TARGET("avx2")
-inline Run copies_avx2(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table) {
-    const Reach r = reach_of(table);
-    const __m256i lf = _mm256_set1_epi8('\n'), cr = _mm256_set1_epi8('\r');
+Run copies_avx2_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table) {
+    using R = Reach<group, 32>;
+    const size_t writes = R::writes(table.count);
     size_t i = 0, o = 0;
-    for (; i + r.reads <= in_size && o + r.writes <= out_size; i += r.per) {
-        const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
-        uint32_t ends = static_cast<uint32_t>(
-            _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(block, lf), _mm256_cmpeq_epi8(block, cr))));
-        for (size_t j = 0; j < r.groups; ++j, ends >>= table.group) {
-            const uint32_t mine = ends & r.low;
-            const __m256i bytes = _mm256_broadcastsi128_si256(
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + j * table.group)));
-            const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table.index + mine * 32));
+    for (; i + R::reads <= in_size && o + writes <= out_size; i += R::per) {
+        const uint32_t ends = line_ends_avx2(in + i);
+        for (size_t j = 0; j < R::groups; ++j) {
+            const uint32_t mine = ends >> (j * group) & R::low;
+            const __m256i bytes =
+                _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + j * group)));
+            const __m256i index = _mm256_load_si256(reinterpret_cast<const __m256i*>(table.index + mine * 32));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + o), _mm256_shuffle_epi8(bytes, index));
             o += table.length[mine];
         }
@@ -185,8 +195,75 @@ inline Run copies_avx2(const uint8_t* in, size_t in_size, uint8_t* out, size_t o
     return {i, o};
 }
 
-// Any count: each byte is `stores` 16-byte stores of its copies, of which the
-// next byte keeps `count`.
+// Each group size its own loop, whose shifts and offsets are constants.
+#define STUTTER_BY_GROUP(kernel)                                     \
+    switch (table.group) {                                           \
+        case 2: return kernel<2>(in, in_size, out, out_size, table); \
+        case 3: return kernel<3>(in, in_size, out, out_size, table); \
+        case 4: return kernel<4>(in, in_size, out, out_size, table); \
+        case 5: return kernel<5>(in, in_size, out, out_size, table); \
+        case 6: return kernel<6>(in, in_size, out, out_size, table); \
+        case 7: return kernel<7>(in, in_size, out, out_size, table); \
+        case 8: return kernel<8>(in, in_size, out, out_size, table); \
+    }                                                                \
+    return { 0, 0 }
+
+inline Run copies_ssse3(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table) {
+    STUTTER_BY_GROUP(copies_ssse3_by);
+}
+
+inline Run copies_avx2(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table) {
+    STUTTER_BY_GROUP(copies_avx2_by);
+}
+#undef STUTTER_BY_GROUP
+
+// Counts too large for a group's copies to fit one store: 16 bytes at a
+// time, each byte spread over a whole vector by one shuffle and stored
+// `stores` times from where its copies start.
+FILTER_TARGET("ssse3")
+inline Run splats_ssse3(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
+    const size_t stores = (count + 15) / 16, writes = 15 * count + stores * 16, drop = count - 1;
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), one = _mm_set1_epi8(1);
+    size_t i = 0, o = 0;
+    for (; i + 16 <= in_size && o + writes <= out_size; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const auto ends = static_cast<uint32_t>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr))));
+        __m128i which = _mm_setzero_si128();
+        for (size_t j = 0; j < 16; ++j, which = _mm_add_epi8(which, one)) {
+            const __m128i copies = _mm_shuffle_epi8(bytes, which);
+            for (size_t s = 0; s < stores; ++s) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o + s * 16), copies);
+            o += count - (drop & (size_t{0} - (ends >> j & 1)));
+        }
+    }
+    return {i, o};
+}
+
+// The same with 32-byte stores, for counts from 17.
+FILTER_TARGET("avx2")
+inline Run splats_avx2(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
+    const size_t stores = (count + 31) / 32, writes = 15 * count + stores * 32, drop = count - 1;
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    const __m256i one = _mm256_set1_epi8(1);
+    size_t i = 0, o = 0;
+    for (; i + 16 <= in_size && o + writes <= out_size; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const auto ends = static_cast<uint32_t>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, lf), _mm_cmpeq_epi8(block, cr))));
+        const __m256i bytes = _mm256_broadcastsi128_si256(block);
+        __m256i which = _mm256_setzero_si256();
+        for (size_t j = 0; j < 16; ++j, which = _mm256_add_epi8(which, one)) {
+            const __m256i copies = _mm256_shuffle_epi8(bytes, which);
+            for (size_t s = 0; s < stores; ++s)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + o + s * 32), copies);
+            o += count - (drop & (size_t{0} - (ends >> j & 1)));
+        }
+    }
+    return {i, o};
+}
+
+// Any count from 9 on a processor with SSE2 but perhaps no SSSE3, and what
+// the wider loops leave: each byte is `stores` 16-byte stores of its copies.
 FILTER_TARGET("sse2")
 inline Run splats_sse2(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
     const size_t stores = (count + 15) / 16;
@@ -195,20 +272,6 @@ inline Run splats_sse2(const uint8_t* in, size_t in_size, uint8_t* out, size_t o
         const uint8_t c = in[i];
         const __m128i copies = _mm_set1_epi8(static_cast<char>(c));
         for (size_t s = 0; s < stores; ++s) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o + s * 16), copies);
-        o += advance(c, count);
-    }
-    return {i, o};
-}
-
-// The same with 32-byte stores.
-FILTER_TARGET("avx2")
-inline Run splats_avx2(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
-    const size_t stores = (count + 31) / 32;
-    size_t i = 0, o = 0;
-    for (; i < in_size && o + stores * 32 <= out_size; ++i) {
-        const uint8_t c = in[i];
-        const __m256i copies = _mm256_set1_epi8(static_cast<char>(c));
-        for (size_t s = 0; s < stores; ++s) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + o + s * 32), copies);
         o += advance(c, count);
     }
     return {i, o};

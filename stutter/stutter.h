@@ -134,6 +134,8 @@ private:
                 then(pairs_ssse3);
             else if (table.width == 16)
                 then([&table](auto... spans) { return copies_ssse3(spans..., table); });
+            else if (count > 8 && count <= most_splat)
+                then([count](auto... spans) { return splats_ssse3(spans..., count); });
         }
         // SSE2 is part of x86-64, and of every processor with SSSE3.
 #if defined(__SSE2__)

@@ -3,6 +3,7 @@
 // whatever the buffer sizes, and none may write outside the space it is given.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <random>
 #include <string>
@@ -67,17 +68,36 @@ protected:
     Isa isa() const { return GetParam().isa; }
 };
 
+// stutter's counts: every one whose copies the wide paths write with one
+// shuffle or a few stores of one byte, and on both sides of the limits
+// beyond which a byte is a memset; the other rules have only the count 2.
+std::vector<int32_t> counts_of(Program program) {
+    if (program != Program::stutter) return {2};
+    std::vector<int32_t> counts;
+    for (int32_t count = 1; count <= 40; ++count) counts.push_back(count);
+    for (int32_t count : {63, 64, 65, 100, 255, 256, 257, 1000}) counts.push_back(count);
+    return counts;
+}
+
+// Input for a count, short enough for large counts to stay quick.
+std::string input_for(int32_t count, size_t most) {
+    return dense_input(std::min<size_t>(most, 300000 / static_cast<size_t>(count)), static_cast<unsigned>(count));
+}
+
 // At every read the sink holds exactly what a stdio stream would have written.
 TEST_P(Paths, AgreeWithTheModelForAnyBufferSizes) {
     struct Sizes {
         size_t piece, in, out;
     };
-    const Sizes sizes[] = {{5000, 4096, 4096}, {1000, 16, 32}, {333, 17, 33},     {64, 64, 31},
-                           {7, 100, 7},        {1, 1, 1},      {4096, 4096, 1000}};
-    for (int32_t count : {1, 2, 3, 8, 9, 16, 17, 32, 33, 1000}) {
-        if (program() != Program::stutter && count != 2) continue;
+    // Tiny buffers leave the wide loops no room: the byte-at-a-time code
+    // does it all, or the tail of every chunk. The programs' own sizes give
+    // them all the room they can use.
+    const Sizes sizes[] = {
+        {5000, 4096, 4096}, {1000, 16, 32}, {333, 17, 33},      {64, 64, 31},
+        {7, 100, 7},        {1, 1, 1},      {4096, 4096, 1000}, {5000, 5000, filter::output_capacity}};
+    for (int32_t count : counts_of(program())) {
+        const std::string input = input_for(count, 5000);
         for (const Sizes& s : sizes) {
-            const std::string input = dense_input(count == 1000 ? 300 : 5000, static_cast<unsigned>(count));
             model_check::Rules rules(count, isa());
             model_check::expect_like_model(rules.of(program()), reference::Model(program(), static_cast<size_t>(count)),
                                            input, {s.piece, s.in, s.out});
@@ -86,19 +106,25 @@ TEST_P(Paths, AgreeWithTheModelForAnyBufferSizes) {
 }
 
 // The wide stores write past what a step produces; never past the space.
+// The spaces run up to where the widest loops have room for a few rounds,
+// at odd steps so that their stores end everywhere against the limit.
 TEST_P(Paths, NeverWriteOutsideTheOutputSpace) {
-    const std::string input = dense_input(200, 7);
-    const auto* bytes = reinterpret_cast<const uint8_t*>(input.data());
-    for (int32_t count : {1, 2, 3, 9, 16, 32}) {
-        if (program() != Program::stutter && count != 2) continue;
-        for (size_t space = 0; space <= 70; ++space) {
+    constexpr size_t guard = 64;
+    std::vector<size_t> spaces;
+    for (size_t space = 0; space <= 300; ++space) spaces.push_back(space);
+    for (size_t space = 301; space <= 2400; space += 13) spaces.push_back(space);
+    for (int32_t count : counts_of(program())) {
+        if (count > 100) continue;
+        const std::string input = input_for(count, 3000);
+        const auto* bytes = reinterpret_cast<const uint8_t*>(input.data());
+        for (size_t space : spaces) {
             model_check::Rules rules(count, isa());
-            std::vector<uint8_t> out(space + 64, 0xA5);
-            const filter::Step step = rules.of(program()).transform({bytes, input.size()}, {out.data() + 32, space});
+            std::vector<uint8_t> out(space + 2 * guard, 0xA5);
+            const filter::Step step = rules.of(program()).transform({bytes, input.size()}, {out.data() + guard, space});
             EXPECT_LE(step.produced, space);
-            for (size_t j = 0; j < 32; ++j) {
+            for (size_t j = 0; j < guard; ++j) {
                 ASSERT_EQ(out[j], 0xA5) << "before the space; count " << count << " space " << space;
-                ASSERT_EQ(out[32 + space + j], 0xA5) << "after the space; count " << count << " space " << space;
+                ASSERT_EQ(out[guard + space + j], 0xA5) << "after the space; count " << count << " space " << space;
             }
         }
     }
