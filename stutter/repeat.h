@@ -3,7 +3,6 @@
 // must leave them room to scribble past what they produce.
 #pragma once
 
-#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -61,6 +60,7 @@ struct Shuffles {
 
     Shuffles() = default;
     Shuffles(size_t copies, size_t store) : count(copies), width(store), group(group_for(copies, store)) {
+        assert(group >= 2 && (width == 16 || width == 32));
         for (size_t ends = 0; ends < size_t{1} << group; ++ends) {
             uint8_t* shuffle = index + ends * width;
             size_t o = 0;
@@ -75,6 +75,7 @@ struct Shuffles {
     size_t count = 0, width = 0, group = 0;
     alignas(32) uint8_t index[(size_t{1} << most_group) * 32]{};
     uint8_t length[size_t{1} << most_group]{};
+    static_assert(sizeof index <= 8 * 1024);
 };
 
 #if FILTER_X86
@@ -165,7 +166,7 @@ Run copies_ssse3_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_
         for (size_t j = 0; j < R::groups; ++j) {
             const uint32_t mine = ends >> (j * group) & R::low;
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + j * group));
-            const __m128i index = _mm_load_si128(reinterpret_cast<const __m128i*>(table.index + mine * 16));
+            const __m128i index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table.index + mine * 16));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), _mm_shuffle_epi8(bytes, index));
             o += table.length[mine];
         }
@@ -187,7 +188,7 @@ Run copies_avx2_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_s
             const uint32_t mine = ends >> (j * group) & R::low;
             const __m256i bytes =
                 _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + j * group)));
-            const __m256i index = _mm256_load_si256(reinterpret_cast<const __m256i*>(table.index + mine * 32));
+            const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table.index + mine * 32));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + o), _mm256_shuffle_epi8(bytes, index));
             o += table.length[mine];
         }
