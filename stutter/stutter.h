@@ -33,10 +33,11 @@ inline int32_t repeat_count(int argc, char** argv) { return argc >= 2 ? parse_co
 class Stutter final : public filter::Rule {
 public:
     // AVX-512 spreads up to 64 bytes of output at a time for counts 2 to 32.
-    // AVX2 and SSSE3 write the copies of a group of bytes by one shuffle for
-    // counts up to 16 and 8 (for the count 2, the default, SSSE3 doubles 16
-    // bytes at a time on both), and larger counts by 32- or 16-byte stores of
-    // one byte. The baseline writes a byte's copies with 8-byte stores.
+    // AVX2 and SSSE3 write the copies of a group of bytes with one shuffle
+    // for counts up to 16 and 8 (for the count 2, the default, SSSE3 doubles
+    // 16 bytes at a time on both), and a larger count's copies of a byte with
+    // one or a few 32- or 16-byte stores. The baseline stores 8 or 16 copies
+    // at a time, and with SSE2 (all of x86-64) larger counts' too.
     static constexpr filter::cpu::Isa paths[] = {filter::cpu::Isa::avx512, filter::cpu::Isa::avx2,
                                                  filter::cpu::Isa::ssse3, filter::cpu::Isa::baseline};
 
@@ -97,9 +98,10 @@ private:
 
     // Whole bytes, all copies of each, while there is room for wide stores:
     // the widest first, then narrower ones for what they leave. Past
-    // `most_splat` copies, or 16 on a processor without SSE2, a byte is a
-    // memset of its own.
-    static constexpr size_t most_splat = 256;
+    // `most_splat` copies (two 32-byte stores), or 16 on a processor without
+    // SSE2, a byte is a memset of its own: there the call costs little next
+    // to the stores, and for a few hundred copies memset is as fast.
+    static constexpr size_t most_splat = 64;
 
     Run repeat_whole(std::span<const uint8_t> in, std::span<uint8_t> out) const {
         if (count_ == 1) {
