@@ -218,12 +218,17 @@ inline Run copies_avx2(const uint8_t* in, size_t in_size, uint8_t* out, size_t o
 }
 #undef STUTTER_BY_GROUP
 
+// The largest count whose copies the splats below write; past it, memset
+// costs little more than its stores. Two 32-byte stores.
+inline constexpr size_t most_splat = 64;
+
 // Counts too large for a group's copies to fit one store: 16 bytes at a
 // time, each byte spread over a whole vector by one shuffle and stored
 // `stores` times from where its copies start.
+template <size_t stores>
 FILTER_TARGET("ssse3")
-inline Run splats_ssse3(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
-    const size_t stores = (count + 15) / 16, writes = 15 * count + stores * 16, drop = count - 1;
+Run splats_ssse3_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
+    const size_t writes = 15 * count + stores * 16, drop = count - 1;
     const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), one = _mm_set1_epi8(1);
     size_t i = 0, o = 0;
     for (; i + 16 <= in_size && o + writes <= out_size; i += 16) {
@@ -241,9 +246,10 @@ inline Run splats_ssse3(const uint8_t* in, size_t in_size, uint8_t* out, size_t 
 }
 
 // The same with 32-byte stores, for counts from 17.
+template <size_t stores>
 FILTER_TARGET("avx2")
-inline Run splats_avx2(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
-    const size_t stores = (count + 31) / 32, writes = 15 * count + stores * 32, drop = count - 1;
+Run splats_avx2_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
+    const size_t writes = 15 * count + stores * 32, drop = count - 1;
     const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
     const __m256i one = _mm256_set1_epi8(1);
     size_t i = 0, o = 0;
@@ -262,6 +268,26 @@ inline Run splats_avx2(const uint8_t* in, size_t in_size, uint8_t* out, size_t o
     }
     return {i, o};
 }
+
+// Counts 9 to `most_splat`: one to four 16-byte stores a byte.
+inline Run splats_ssse3(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
+    assert(count >= 9 && count <= most_splat);
+    switch ((count + 15) / 16) {
+        case 1: return splats_ssse3_by<1>(in, in_size, out, out_size, count);
+        case 2: return splats_ssse3_by<2>(in, in_size, out, out_size, count);
+        case 3: return splats_ssse3_by<3>(in, in_size, out, out_size, count);
+    }
+    return splats_ssse3_by<4>(in, in_size, out, out_size, count);
+}
+
+// Counts 17 to `most_splat`: one or two 32-byte stores a byte.
+inline Run splats_avx2(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
+    assert(count >= 17 && count <= most_splat);
+    if (count <= 32) return splats_avx2_by<1>(in, in_size, out, out_size, count);
+    return splats_avx2_by<2>(in, in_size, out, out_size, count);
+}
+
+static_assert(most_splat <= 64, "the splats have loops for up to four 16-byte stores");
 
 // Any count from 9 on a processor with SSE2 but perhaps no SSSE3, and what
 // the wider loops leave: each byte is `stores` 16-byte stores of its copies.

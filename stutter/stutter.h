@@ -98,11 +98,8 @@ private:
 
     // Whole bytes, all copies of each, while there is room for wide stores:
     // the widest first, then narrower ones for what they leave. Past
-    // `most_splat` copies (two 32-byte stores), or 16 on a processor without
-    // SSE2, a byte is a memset of its own: there the call costs little next
-    // to the stores, and for a few hundred copies memset is as fast.
-    static constexpr size_t most_splat = 64;
-
+    // `most_splat` copies, or 16 on a processor without SSE2, a byte is a
+    // memset of its own.
     Run repeat_whole(std::span<const uint8_t> in, std::span<uint8_t> out) const {
         if (count_ == 1) {
             const size_t n = std::min(in.size(), out.size());
