@@ -113,7 +113,7 @@ void register_all() {
     for (Isa isa : runnable<stutter::Stutter>("stutter")) {
         // All line ends: every byte a flush point.
         for (const char* input : {"text", "random", "line_ends"})
-            for (int32_t count : {1, 2, 3, 1000}) {
+            for (int32_t count : {1, 2, 3, 8, 24, 1000}) {
                 if (count == 1000 && std::string(input) != "text") continue;
                 const std::string name =
                     std::string("stutter/") + filter::cpu::name(isa) + "/" + input + "/count:" + std::to_string(count);
