@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "memory_io.h"
@@ -50,6 +51,26 @@ TEST(Pump, AHugeCountStreamsThroughTheBuffer) {
     memory_io::RecordingSink sink;
     ASSERT_EQ(filter::pump(rule, source, sink, in, out).outcome, filter::Outcome::done);
     EXPECT_EQ(sink.written, std::string(1'000'000, 'a') + std::string(1'000'000, 'b') + "\n");
+}
+
+// Not a write per byte or per flush point: one per chunk read, and a few for
+// each buffer's worth of output when a chunk makes more than a buffer holds.
+TEST(Pump, WritesOncePerChunkAndWhenTheBufferIsFull) {
+    std::string input;
+    for (int k = 0; k < 40; ++k) input += fixture;
+    constexpr size_t piece = 100, out_size = 256;
+    const size_t chunks = (input.size() + piece - 1) / piece;
+    for (auto [program, count] : {std::pair{Program::stutter, 2}, std::pair{Program::stutter, 40},
+                                  std::pair{Program::minuscule, 2}, std::pair{Program::flatten, 2}}) {
+        Rules rules(count);
+        std::vector<uint8_t> in(piece), out(out_size);
+        memory_io::ScriptedSource source;
+        for (size_t at = 0; at < input.size(); at += piece) source.pieces.push_back({input.substr(at, piece)});
+        memory_io::RecordingSink sink;
+        ASSERT_EQ(filter::pump(rules.of(program), source, sink, in, out).outcome, filter::Outcome::done);
+        const size_t buffers = sink.written.size() / out_size + 1;
+        EXPECT_LE(sink.calls, chunks + 1 + 2 * buffers) << int(program) << " count " << count;
+    }
 }
 
 TEST(Pump, InterruptionsWouldBlockAndShortWritesLoseNothing) {
