@@ -21,6 +21,24 @@ foreach(program IN LISTS FILTER_PROGRAMS)
 endforeach()
 
 if(WIN32)
+  # Each program's version resource; its description is the NAME line of its
+  # manual page.
+  enable_language(RC)
+  set(filter_version_numbers ${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR})
+  foreach(part IN ITEMS PATCH TWEAK)
+    if(PROJECT_VERSION_${part} STREQUAL "")
+      string(APPEND filter_version_numbers ",0")
+    else()
+      string(APPEND filter_version_numbers ",${PROJECT_VERSION_${part}}")
+    endif()
+  endforeach()
+  foreach(program IN LISTS FILTER_PROGRAMS)
+    file(STRINGS ${PROJECT_SOURCE_DIR}/man/${program}.1.in filter_summary REGEX "^${program} \\\\- " LIMIT_COUNT 1)
+    string(REGEX REPLACE "^${program} \\\\- " "" filter_summary "${filter_summary}")
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/version.rc.in ${PROJECT_BINARY_DIR}/${program}.rc @ONLY)
+    target_sources(${program} PRIVATE ${PROJECT_BINARY_DIR}/${program}.rc)
+  endforeach()
+
   # Everything in one folder, the programs beside their documents; the pages
   # as plain text with CR LF, for Notepad.
   set(filter_bin_destination .)
