@@ -100,6 +100,7 @@ TEST(Programs, AnswerHelpAndVersionWithoutReading) {
                 EXPECT_EQ(out, name + " (" FILTERS_PACKAGE ") " FILTERS_VERSION "\n");
             } else {
                 EXPECT_EQ(out.rfind("Usage: " + name, 0), 0u) << out;
+                EXPECT_NE(out.find("flush"), std::string::npos) << out;
                 EXPECT_NE(out.find("Exit status:"), std::string::npos) << out;
                 EXPECT_NE(out.find("man " + name), std::string::npos) << out;
                 EXPECT_EQ(out.back(), '\n');

@@ -31,6 +31,7 @@ field DESCRIPTION | grep -q '^stutter writes every byte' || fail "Description is
 ! grep -Eiq 'unknown|Humanity|no package description|DESCRIPTION_SUMMARY' "$work/info" \
     || fail "a placeholder is left"
 
+rpm -qRp "$rpm" | grep -q '^libc\.so\.6' || fail "Requires does not name the C library"
 rpm -qlp "$rpm" | tee "$work/contents"
 for path in "${programs[@]/#//usr/bin/}" /usr/share/doc/byte-filters/LICENSE /usr/share/man/man1/stutter.1.gz; do
     grep -qx "$path" "$work/contents" || fail "no $path"
