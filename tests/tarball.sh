@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The static build, as it is installed and as its tarball: the programs, the
-# manual pages, LICENSE and README.md, and programs that need no library.
-# Usage: tarball.sh CMAKE CPACK BUILD_DIR VERSION
+# The build as it is installed and as its tarball: the programs, the manual
+# pages, LICENSE and README.md; from the default, static build, programs that
+# need no library.
+# Usage: tarball.sh CMAKE CPACK BUILD_DIR VERSION static|dynamic
 set -euo pipefail
-cmake=$1 cpack=$2 build=$3 version=$4
+cmake=$1 cpack=$2 build=$3 version=$4 linked=$5
 source "$(dirname "$0")/package_checks.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -27,7 +28,7 @@ for path in LICENSE README.md "${programs[@]/#/bin/}" "${programs[@]/#/share/man
     grep -q "^$name/$path" "$work/names" || fail "the tarball has no $path"
 done
 tar -xzf "$tarball" -C "$work"
-[ "$(linking "$work/$name/bin")" = "static " ] || fail "the programs in the tarball are not all static"
+[ "$(linking "$work/$name/bin")" = "$linked " ] || fail "the programs in the tarball are not all $linked"
 check_programs "$work/$name/bin" "$version"
 cmp "$work/$name/LICENSE" "$(dirname "$0")/../LICENSE"
 for program in "${programs[@]}"; do
