@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 
 #include "sys.h"
 
@@ -83,19 +84,39 @@ public:
     bool is_terminal() override { return sys::is_terminal(sys::standard_output); }
 };
 
-void report(const char* name, const char* what, int error) {
-    char line[512];
-    size_t length = 0;
-    for (const char* part : {name, ": ", what, ": ", sys::describe(error), "\n"}) {
-        size_t n = std::strlen(part);
-        if (n > sizeof line - 1 - length) n = sizeof line - 1 - length;
-        std::memcpy(line + length, part, n);
-        length += n;
+// A line of at most `Size` bytes made of `parts`, cut short if need be but
+// always ending in a line end.
+template <size_t Size>
+struct Line {
+    explicit Line(std::initializer_list<const char*> parts) {
+        for (const char* part : parts) {
+            size_t n = std::strlen(part);
+            if (n > Size - 1 - length) n = Size - 1 - length;
+            std::memcpy(text + length, part, n);
+            length += n;
+        }
+        if (text[length - 1] != '\n') text[length++] = '\n';
     }
-    if (line[length - 1] != '\n') line[length++] = '\n';
+    const uint8_t* data() const { return reinterpret_cast<const uint8_t*>(text); }
+
+    char text[Size];
+    size_t length = 0;
+};
+
+void report(const char* name, const char* what, int error) {
+    Line<512> line({name, ": ", what, ": ", sys::describe(error), "\n"});
     // One write, so the message is not interleaved with other programs' output;
     // if standard error is gone too there is nobody left to tell.
-    (void)sys::write(sys::standard_error, reinterpret_cast<const uint8_t*>(line), length);
+    (void)sys::write(sys::standard_error, line.data(), line.length);
+}
+
+// The answer to --help or --version, written as all output is.
+int answer(const char* name, const uint8_t* text, size_t size) {
+    StandardOutput sink;
+    int error = write_all(sink, text, size);
+    if (error == 0) return 0;
+    if (error != EPIPE) report(name, "write error", error);
+    return 1;
 }
 
 }  // namespace
@@ -134,7 +155,9 @@ Result pump(Rule& rule, Source& source, Sink& sink, std::span<uint8_t> input, st
     return {Outcome::done, 0};
 }
 
-int run(const char* name, Rule& rule) {
+namespace {
+
+int run_rule(const char* name, Rule& rule) {
     // The output buffer starts half a page after the input's page offset: a
     // copy between addresses a multiple of 4 KiB apart stalls its loads behind
     // its stores.
@@ -156,6 +179,20 @@ int run(const char* name, Rule& rule) {
         case Outcome::write_failed: report(name, "write error", result.error); return 1;
     }
     return 1;
+}
+
+}  // namespace
+
+int run(const Program& program, int argc, char** argv, Rule& rule) {
+    // Only the exact first argument asks; "--helpx" or a later "--help" is
+    // left to the rule, as it always was.
+    if (argc >= 2 && std::strcmp(argv[1], "--help") == 0)
+        return answer(program.name, reinterpret_cast<const uint8_t*>(program.usage), std::strlen(program.usage));
+    if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
+        Line<256> line({program.name, " (", FILTERS_PACKAGE, ") ", FILTERS_VERSION, "\n"});
+        return answer(program.name, line.data(), line.length);
+    }
+    return run_rule(program.name, rule);
 }
 
 }  // namespace filter

@@ -92,9 +92,18 @@ inline bool is_line_end(uint8_t c) { return (c == '\n') | (c == '\r'); }
 inline constexpr size_t input_capacity = 128 * 1024;
 inline constexpr size_t output_capacity = 128 * 1024;
 
-// Runs `rule` from standard input to standard output and returns the exit
-// status. A failure ends in one line on standard error, "name: what: why";
-// a reader that went away ends the program quietly.
-int run(const char* name, Rule& rule);
+// What a program says about itself when asked on its command line.
+struct Program {
+    const char* name;   // in messages and in the version line
+    const char* usage;  // the text of --help
+};
+
+// Runs the program and returns its exit status. An exact first argument
+// --help or --version writes the usage text or the version line to standard
+// output, and nothing is read; any other arguments are the rule's affair, and
+// `rule` runs from standard input to standard output. A failure ends in one
+// line on standard error, "name: what: why"; a reader that went away ends the
+// program quietly.
+int run(const Program& program, int argc, char** argv, Rule& rule);
 
 }  // namespace filter

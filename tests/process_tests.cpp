@@ -49,7 +49,15 @@ TEST(Programs, GiveExactlyTheirBytes) {
         {{stutter, "3.9"}, "a", "aaa"},
         {{stutter, "0x10"}, "a", "aa"},
         {{stutter, "3", "9"}, "a", "aaa"},
-        {{stutter, "--help"}, "a", "aa"},
+        // Only an exact first --help or --version asks for them; "--" ends
+        // the options.
+        {{stutter, "--helpx"}, "a", "aa"},
+        {{stutter, "3", "--help"}, "a", "aaa"},
+        {{stutter, "-", "--version"}, "a", "aa"},
+        {{stutter, "--", "3"}, "a", "aaa"},
+        {{stutter, "--", "--help"}, "a", "aa"},
+        {{minuscule, "--Help"}, "A", "a"},
+        {{flatten, "x", "--version"}, "a\n", "a "},
         {{stutter}, "no line end", "nnoo  lliinnee  eenndd"},
         {{stutter}, "a\r\nb", "aa\r\nbb"},
         {{stutter}, high, bytes({0x80, 0x80, 0xC0, 0xC0, 0xC9, 0xC9, 0xDE, 0xDE, 0xFF, 0xFF})},
@@ -73,6 +81,33 @@ TEST(Programs, GiveExactlyTheirBytes) {
         EXPECT_EQ(result.out, c.out) << shown;
         EXPECT_EQ(result.err, "") << shown;
         EXPECT_TRUE(result.exit.exited && result.exit.code == 0) << shown;
+    }
+}
+
+TEST(Programs, AnswerHelpAndVersionWithoutReading) {
+    for (const std::string& program : {stutter, minuscule, flatten}) {
+        const std::string name = program.substr(program.rfind('/') + 1);
+        for (const char* option : {"--help", "--version"}) {
+            SCOPED_TRACE(name + " " + option);
+            // Standard input stays open and empty: a program that read it
+            // would wait to the deadline.
+            process::Child child = process::spawn({program, option});
+            const std::string out = process::read_all(child.out, milliseconds(5000));
+            process::Exit exit = process::wait(child, milliseconds(5000));
+            EXPECT_TRUE(exit.exited && exit.code == 0);
+            EXPECT_EQ(process::read_all(child.err), "");
+            if (option == std::string("--version")) {
+                EXPECT_EQ(out, name + " (" FILTERS_PACKAGE ") " FILTERS_VERSION "\n");
+            } else {
+                EXPECT_EQ(out.rfind("Usage: " + name, 0), 0u) << out;
+                EXPECT_NE(out.find("flush"), std::string::npos) << out;
+                EXPECT_NE(out.find("Exit status:"), std::string::npos) << out;
+                EXPECT_NE(out.find("man " + name), std::string::npos) << out;
+                EXPECT_EQ(out.back(), '\n');
+            }
+            child.close_input();
+            close(child.err);
+        }
     }
 }
 
@@ -175,17 +210,23 @@ TEST(Terminal, ShowsEverythingBeforeWaiting) {
 
 TEST(Errors, AFailedWriteIsReportedOnce) {
     for (const std::string& program : {stutter, minuscule, flatten}) {
-        int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
-        ASSERT_GE(full, 0);
-        process::Child child = process::spawn({program}, {End{}, End::of(full)});
-        close(full);
-        process::write_all(child.in, "Some text\n");
-        child.close_input();
-        const std::string name = program.substr(program.rfind('/') + 1);
-        EXPECT_EQ(process::read_all(child.err), name + ": write error: No space left on device\n");
-        process::Exit exit = process::wait(child);
-        EXPECT_TRUE(exit.exited && exit.code == 1) << name;
-        close(child.err);
+        // The answers to --help and --version fail as any output does.
+        for (const char* option : {"", "--help", "--version"}) {
+            const std::string name = program.substr(program.rfind('/') + 1);
+            SCOPED_TRACE(name + " " + option);
+            int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+            ASSERT_GE(full, 0);
+            std::vector<std::string> argv = {program};
+            if (*option != '\0') argv.push_back(option);
+            process::Child child = process::spawn(argv, {End{}, End::of(full)});
+            close(full);
+            if (*option == '\0') process::write_all(child.in, "Some text\n");
+            child.close_input();
+            EXPECT_EQ(process::read_all(child.err), name + ": write error: No space left on device\n");
+            process::Exit exit = process::wait(child);
+            EXPECT_TRUE(exit.exited && exit.code == 1);
+            close(child.err);
+        }
     }
 }
 
