@@ -169,7 +169,9 @@ TEST(WineFlushes, AFullBufferWaitsForOneMoreByte) {
     for (const whole_buffers::Case& c : whole_buffers::cases()) {
         std::vector<std::string> argv = {path[int(c.program)]};
         if (c.program == reference::Program::stutter) argv.push_back(std::to_string(c.count));
-        SCOPED_TRACE(argv.back() + " on " + std::to_string(c.input.size()) + " bytes");
+        std::string shown;
+        for (const auto& a : argv) shown += " [" + a.substr(a.rfind('/') + 1) + "]";
+        SCOPED_TRACE(shown + " on " + std::to_string(c.input.size()) + " bytes");
         reference::Model model(c.program, static_cast<size_t>(c.count));
         model.feed(c.input);
         const std::string released = with_crs(model.output.substr(0, c.released));
