@@ -11,11 +11,14 @@ namespace {
 
 bool would_block(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
-// Writes all of `data`, however the sink splits or delays it.
+// Writes all of `data`, however the sink splits or delays it. A write that
+// moves nothing and reports nothing would be retried for ever: it is taken,
+// as careful tools take it, for a full device.
 int write_all(Sink& sink, const uint8_t* data, size_t size) {
     while (size > 0) {
         Transfer sent = sink.write({data, size});
         if (sent.error == 0) {
+            if (sent.count == 0) return ENOSPC;
             data += sent.count;
             size -= sent.count;
         } else if (would_block(sent.error)) {
@@ -28,24 +31,30 @@ int write_all(Sink& sink, const uint8_t* data, size_t size) {
 }
 
 // The output buffer. `held_` is what a stdio stream with a buffer of the same
-// size would still hold now: the bytes since the last flush point, less the
-// whole buffers that filled since. Everything before it is due.
+// size would still hold now: the bytes since the last flush point, or since
+// the buffer was last written whole. Everything before it is due.
 class Output {
 public:
     Output(Sink& sink, std::span<uint8_t> storage) : sink_(sink), storage_(storage) {}
 
     std::span<uint8_t> space() const { return storage_.subspan(used_); }
 
+    // A step fits in the space, so the held bytes never outgrow the buffer:
+    // a full one stays held until a byte does not fit.
     void add(const Step& step) {
         used_ += step.produced;
-        if (step.flushed != 0)
-            held_ = step.produced - step.flushed;
-        else
-            held_ = (held_ + step.produced) % storage_.size();
+        held_ = step.flushed != 0 ? step.produced - step.flushed : held_ + step.produced;
     }
 
-    // Writes what is due. When the buffer is full, something always is.
+    // Writes what is due, before the program waits for input.
     int settle() { return emit(used_ - held_); }
+
+    // Makes room for the rule's next byte. A buffer full of held bytes is
+    // then written whole, as putc writes a full buffer.
+    int make_room() {
+        if (held_ == used_) held_ = 0;
+        return emit(used_ - held_);
+    }
 
     int flush_all() {
         held_ = 0;
@@ -141,7 +150,7 @@ Result pump(Rule& rule, Source& source, Sink& sink, std::span<uint8_t> input, st
         for (auto chunk = input.first(got.count); !chunk.empty();) {
             auto space = out.space();
             if (space.empty()) {
-                if (int error = out.settle()) return write_failure(error);
+                if (int error = out.make_room()) return write_failure(error);
                 continue;
             }
             Step step = rule.transform(chunk, space);

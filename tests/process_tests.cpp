@@ -12,6 +12,7 @@
 #include "filter.h"
 #include "process.h"
 #include "reference.h"
+#include "whole_buffers.h"
 
 namespace {
 
@@ -133,8 +134,12 @@ struct Held {
 void check_held(const Held& c) {
     SCOPED_TRACE(c.argv[0] + " on \"" + c.in.substr(0, 20) + "\"");
     process::Child child = process::spawn(c.argv);
-    process::write_all(child.in, c.in);
+    // From a thread, so that a program writing early cannot block the test.
+    std::thread feeder([&] { process::write_all(child.in, c.in); });
     EXPECT_EQ(process::read_some(child.out, c.released.size()), c.released);
+    feeder.join();
+    // Nothing more comes once the program has read all and waits for more.
+    EXPECT_TRUE(process::drained(child.in));
     EXPECT_TRUE(process::stays_quiet(child.out));
     child.close_input();
     EXPECT_EQ(process::read_all(child.out), c.rest);
@@ -155,17 +160,15 @@ TEST(FlushPoints, OutputAfterTheLastOneWaitsForTheEnd) {
     for (const Held& c : cases) check_held(c);
 }
 
-TEST(FlushPoints, HeldOutputLeavesInWholeBuffers) {
-    const size_t buffer = filter::output_capacity;
-    const std::string text(buffer + 5, 'z');
-    check_held({{flatten}, text, text.substr(0, buffer), text.substr(buffer)});
-    // A flush point first empties the buffer; the held part is counted from there.
-    std::string capitals = ".", folded = ".";
-    capitals.append(buffer + 3, 'Q');
-    folded.append(buffer, 'q');
-    check_held({{minuscule}, capitals, folded, "qqq"});
-    std::string line = "\n" + text;
-    check_held({{stutter, "1"}, line, line.substr(0, buffer + 1), text.substr(buffer)});
+TEST(FlushPoints, AFullBufferWaitsForOneMoreByte) {
+    const std::string path[] = {stutter, minuscule, flatten};
+    for (const whole_buffers::Case& c : whole_buffers::cases()) {
+        std::vector<std::string> argv = {path[int(c.program)]};
+        if (c.program == reference::Program::stutter) argv.push_back(std::to_string(c.count));
+        reference::Model model(c.program, static_cast<size_t>(c.count));
+        model.feed(c.input);
+        check_held({argv, c.input, model.output.substr(0, c.released), model.output.substr(c.released)});
+    }
 }
 
 TEST(FlushPoints, EachLineIsPassedOnBeforeTheNextComes) {
