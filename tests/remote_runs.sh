@@ -12,8 +12,9 @@ for tool in "$sshd" ssh ssh-keygen parallel rsync; do
     command -v "$tool" >/dev/null || { echo "$tool is not installed"; exit 77; }
 done
 work=$(mktemp -d)
-sshd_pid= pids=()
+sshd_pid='' pids=()
 # Without sshd the checks still running end soon; they write into $work.
+# shellcheck disable=SC2317 # run by the trap
 stop() {
     if [ -n "$sshd_pid" ]; then
         kill "$sshd_pid" 2>/dev/null || true
@@ -75,7 +76,7 @@ EOF
         break
     fi
     wait "$sshd_pid" || true
-    sshd_pid=
+    sshd_pid=''
 done
 [ -n "$port" ] || { cat "$work/sshd.log"; fail "sshd would not start"; }
 echo "sshd $sshd_pid on 127.0.0.1 port $port"
@@ -96,6 +97,7 @@ dead_host="1/127.0.0.1,1/127.0.0.2"
 every_byte=$(for c in $(seq 0 255); do printf '\\%03o' "$c"; done)
 for i in $(seq 1 200); do
     printf 'Line %d: MiXeD CaSe, THEN lower.\r\nA lone CR\rafter\n' "$i"
+    # shellcheck disable=SC2059 # the escapes are the point
     printf "$every_byte"
     printf '%0200d' 0 | tr 0 Q
 done > "$work/input"
@@ -103,9 +105,9 @@ block=24k
 
 # One check, run in the background with the others: NAME EXPECT SSHLOGINS
 # OPTIONS RECEND PROGRAM [ARGS]. The program is sent as BIN_DIR/./PROGRAM, so
-# it lands as ./PROGRAM in the check's own folder on the host. EXPECT is
-# "same" (the output of one plain run), "fails" (a non-zero status), or
-# "empty resend" (status 0, yet blocks missing from the output).
+# it lands as ./PROGRAM in the check's own folder on the host, until --cleanup
+# removes it. EXPECT is "same" (the output of one plain run), "fails" (a
+# non-zero status), or "empty resend" (status 0, yet blocks missing).
 check() {
     local name=$1 expect=$2 sshlogins=$3 recend=$5 program=$6 options status=0
     read -r -a options <<<"$4"
@@ -113,13 +115,14 @@ check() {
     [ "${options[0]}" != --pipepart ] || options+=(-a "$work/input")
     parallel --will-cite -q "${options[@]}" -k --block "$block" --recend "$recend" \
         -S "$sshlogins" --ssh "$ssh_command" --wd "$work/hosts/$name" \
-        --basefile "$bin/./$program" --joblog "$work/$name.jobs" "./$program" "$@" \
+        --basefile "$bin/./$program" --cleanup --joblog "$work/$name.jobs" "./$program" "$@" \
         < "$work/input" > "$work/$name.out" 2> "$work/$name.err" || status=$?
-    local whole=$work/$program.whole jobs hosts_used
+    local whole=$work/$name.whole jobs hosts_used
     "$bin/$program" "$@" < "$work/input" > "$whole"
     jobs=$(($(wc -l < "$work/$name.jobs") - 1))
     hosts_used=$(tail -n +2 "$work/$name.jobs" | cut -f2 | sort -u | paste -sd' ')
-    local said="$name: status $status, $jobs jobs on $hosts_used, $(stat -c %s "$work/$name.out") bytes"
+    local said
+    said="$name: status $status, $jobs jobs on $hosts_used, $(stat -c %s "$work/$name.out") bytes"
     [ "$jobs" -ge 3 ] || fail "$said: too few blocks"
     case $expect in
         same)
@@ -130,12 +133,14 @@ check() {
             fi
             if [ "$sshlogins" = "$hosts" ] && [ "$(wc -w <<<"$hosts_used")" != 2 ]; then
                 fail "$said: not both hosts had work"
-            fi ;;
+            fi
+            [ ! -e "$work/hosts/$name/$program" ] || fail "$said: --cleanup left ./$program" ;;
         fails)
             [ "$status" != 0 ] || fail "$said: a host could not be reached, yet status 0" ;;
         "empty resend")
-            [ "$status" = 0 ] && ! cmp -s "$whole" "$work/$name.out" \
-                || fail "$said: parallel now resends --pipepart blocks otherwise; see the README" ;;
+            if [ "$status" != 0 ] || cmp -s "$whole" "$work/$name.out"; then
+                fail "$said: parallel now resends --pipepart blocks otherwise; see the README"
+            fi ;;
     esac
     echo "$said, as expected ($expect)"
     head -n 1 "$work/$name.err"
