@@ -107,7 +107,8 @@ block=24k
 # OPTIONS RECEND PROGRAM [ARGS]. The program is sent as BIN_DIR/./PROGRAM, so
 # it lands as ./PROGRAM in the check's own folder on the host, until --cleanup
 # removes it. EXPECT is "same" (the output of one plain run), "fails" (a
-# non-zero status), or "empty resend" (status 0, yet blocks missing).
+# non-zero status, blocks missing), or "empty resend" (status 0, yet blocks
+# missing).
 check() {
     local name=$1 expect=$2 sshlogins=$3 recend=$5 program=$6 options status=0
     read -r -a options <<<"$4"
@@ -136,7 +137,13 @@ check() {
             fi
             [ ! -e "$work/hosts/$name/$program" ] || fail "$said: --cleanup left ./$program" ;;
         fails)
-            [ "$status" != 0 ] || fail "$said: a host could not be reached, yet status 0" ;;
+            # The status counts the failed blocks, and they are missing.
+            local failed
+            failed=$(tail -n +2 "$work/$name.jobs" | awk -F'\t' '$7 != 0' | wc -l)
+            [ "$status" != 0 ] || fail "$said: a host could not be reached, yet status 0"
+            [ "$status" = "$failed" ] || fail "$said, but $failed jobs failed"
+            [ "$(stat -c %s "$work/$name.out")" -lt "$(stat -c %s "$whole")" ] \
+                || fail "$said: as much as one run" ;;
         "empty resend")
             if [ "$status" != 0 ] || cmp -s "$whole" "$work/$name.out"; then
                 fail "$said: parallel now resends --pipepart blocks otherwise; see the README"
