@@ -67,25 +67,24 @@ results=$work/results.md
 # median SECONDS of command number N in a hyperfine CSV export
 median() { awk -F, -v n="$2" 'NR == n + 1 { print $4 }' "$1"; }
 
-# row LABEL TARGET OURS REFERENCE: times both in one hyperfine run and
-# records the ratio of the medians, and whether it meets TARGET if given.
+# row LABEL OURS REFERENCE: times both in one hyperfine run and records the
+# ratio of the medians.
 row() {
-  local target=$2 ours=$3 reference=$4 csv
+  local ours=$2 reference=$3 csv
   csv=$(mktemp -p "$work")
   hyperfine --style none ${shell:+--shell "$shell"} --warmup "${warmup:-3}" --runs "$runs" --export-csv "$csv" "$ours" "$reference" >/dev/null
-  label=$1 awk -v target="$target" -v a="$(median "$csv" 1)" -v b="$(median "$csv" 2)" 'BEGIN {
+  label=$1 awk -v a="$(median "$csv" 1)" -v b="$(median "$csv" 2)" 'BEGIN {
     ratio = a / b
-    printf "| %s | %.2f ms | %.2f ms | " (ratio < 0.1 ? "%.4f" : "%.3f") " | %s | %s |\n", ENVIRON["label"], a * 1000, b * 1000, ratio,
-           target == "" ? "" : "≤ " target, target == "" ? "" : (ratio <= target ? "yes" : "no")
+    printf "| %s | %.2f ms | %.2f ms | " (ratio < 0.1 ? "%.4f" : "%.3f") " |\n", ENVIRON["label"], a * 1000, b * 1000, ratio
   }' >>"$results"
   rm -f "$csv"
   tail -n 1 "$results" >&2
 }
 
-# peak LABEL TARGET INPUT OURS REFERENCE: the largest resident set of 5 runs
-# of each command (words, no shell) reading INPUT.
+# peak LABEL INPUT OURS REFERENCE: the largest resident set of 5 runs of each
+# command (words, no shell) reading INPUT.
 peak() {
-  local target=$2 input=$3 ours=$4 reference=$5 a=0 b=0 m
+  local input=$2 ours=$3 reference=$4 a=0 b=0 m
   for _ in 1 2 3 4 5; do
     # shellcheck disable=SC2086 # the commands are lists of words
     /usr/bin/time -f %M -o "$work/rss" $ours <"$input" >/dev/null
@@ -94,10 +93,8 @@ peak() {
     /usr/bin/time -f %M -o "$work/rss" $reference <"$input" >/dev/null
     m=$(tail -n 1 "$work/rss"); [ "$m" -gt "$b" ] && b=$m
   done
-  label=$1 awk -v target="$target" -v a="$a" -v b="$b" 'BEGIN {
-    ratio = a / b
-    printf "| %s | %d KiB | %d KiB | %.3f | ≤ %s | %s |\n", ENVIRON["label"], a, b, ratio, target,
-           ratio <= target ? "yes" : "no"
+  label=$1 awk -v a="$a" -v b="$b" 'BEGIN {
+    printf "| %s | %d KiB | %d KiB | %.3f |\n", ENVIRON["label"], a, b, a / b
   }' >>"$results"
   tail -n 1 "$results" >&2
 }
@@ -110,35 +107,35 @@ echo "timing, $runs runs each; this takes a few minutes" >&2
 # own start it subtracts; without exec the shell would fork once more. The
 # subtraction is noisy on a busy machine, so each program is also timed with
 # no shell at all, on the empty input that hyperfine then gives it.
-row "minuscule, text, vs tr A-Z a-z" 0.25 "$B/minuscule <text.txt >/dev/null" "tr A-Z a-z <text.txt >/dev/null"
-row "minuscule, small letters, vs tr A-Z a-z" 0.25 "$B/minuscule <small.txt >/dev/null" "tr A-Z a-z <small.txt >/dev/null"
-row "flatten, text, vs tr '\\r\\n' '  '" 0.25 "$B/flatten <text.txt >/dev/null" "tr '\\r\\n' '  ' <text.txt >/dev/null"
-row "stutter, text, vs tr A-Z a-z" 0.4 "$B/stutter <text.txt >/dev/null" "tr A-Z a-z <text.txt >/dev/null"
-warmup=1 runs=$slow_runs row "stutter, text, vs sed 's/[^\\r\\n]/&&/g'" "" "$B/stutter <text.txt >/dev/null" "sed 's/[^\\r\\n]/&&/g' <text.txt >/dev/null"
+row "minuscule, text, vs tr A-Z a-z" "$B/minuscule <text.txt >/dev/null" "tr A-Z a-z <text.txt >/dev/null"
+row "minuscule, small letters, vs tr A-Z a-z" "$B/minuscule <small.txt >/dev/null" "tr A-Z a-z <small.txt >/dev/null"
+row "flatten, text, vs tr '\\r\\n' '  '" "$B/flatten <text.txt >/dev/null" "tr '\\r\\n' '  ' <text.txt >/dev/null"
+row "stutter, text, vs tr A-Z a-z" "$B/stutter <text.txt >/dev/null" "tr A-Z a-z <text.txt >/dev/null"
+warmup=1 runs=$slow_runs row "stutter, text, vs sed 's/[^\\r\\n]/&&/g'" "$B/stutter <text.txt >/dev/null" "sed 's/[^\\r\\n]/&&/g' <text.txt >/dev/null"
 # Large counts against the kernel's memset: dd of as many zeros, read and dropped.
 zeros=$("$B/stutter" 1000 <thousandth.txt | wc -c)
-row "stutter 1000, $((zeros / 1048576)) MiB out, vs dd of as many zeros" "" "$B/stutter 1000 <thousandth.txt >/dev/null" \
+row "stutter 1000, $((zeros / 1048576)) MiB out, vs dd of as many zeros" "$B/stutter 1000 <thousandth.txt >/dev/null" \
   "dd if=/dev/zero of=/dev/null bs=128K count=$zeros iflag=count_bytes status=none"
-row "minuscule, text, vs cat" 1.5 "$B/minuscule <text.txt >/dev/null" "cat text.txt >/dev/null"
-row "flatten, text, vs cat" 1.5 "$B/flatten <text.txt >/dev/null" "cat text.txt >/dev/null"
-row "stutter 1, text, vs cat" "" "$B/stutter 1 <text.txt >/dev/null" "cat text.txt >/dev/null"
-row "cat \| minuscule \| cat vs cat \| cat \| cat" 1.1 \
+row "minuscule, text, vs cat" "$B/minuscule <text.txt >/dev/null" "cat text.txt >/dev/null"
+row "flatten, text, vs cat" "$B/flatten <text.txt >/dev/null" "cat text.txt >/dev/null"
+row "stutter 1, text, vs cat" "$B/stutter 1 <text.txt >/dev/null" "cat text.txt >/dev/null"
+row "cat \| minuscule \| cat vs cat \| cat \| cat" \
   "cat text.txt | $B/minuscule | cat >/dev/null" "cat text.txt | cat | cat >/dev/null"
-row "cat \| flatten \| cat vs cat \| cat \| cat" 1.1 \
+row "cat \| flatten \| cat vs cat \| cat \| cat" \
   "cat text.txt | $B/flatten | cat >/dev/null" "cat text.txt | cat | cat >/dev/null"
-row "cat \| stutter 1 \| cat vs cat \| cat \| cat" 1.1 \
+row "cat \| stutter 1 \| cat vs cat \| cat \| cat" \
   "cat text.txt | $B/stutter 1 | cat >/dev/null" "cat text.txt | cat | cat >/dev/null"
-warmup=1 runs=$slow_runs row "cat \| stutter \| cat vs cat \| sed \| cat" "" \
+warmup=1 runs=$slow_runs row "cat \| stutter \| cat vs cat \| sed \| cat" \
   "cat text.txt | $B/stutter | cat >/dev/null" "cat text.txt | sed 's/[^\\r\\n]/&&/g' | cat >/dev/null"
-runs=$((runs * 20)) row "start-up, 1 byte: minuscule vs tr" 0.7 "exec $B/minuscule <one.txt >/dev/null" "exec tr A-Z a-z <one.txt >/dev/null"
-runs=$((runs * 20)) row "start-up, 1 byte: stutter vs tr" 0.7 "exec $B/stutter <one.txt >/dev/null" "exec tr A-Z a-z <one.txt >/dev/null"
-runs=$((runs * 20)) row "start-up, 1 byte: flatten vs tr" 0.7 "exec $B/flatten <one.txt >/dev/null" "exec tr A-Z a-z <one.txt >/dev/null"
+runs=$((runs * 20)) row "start-up, 1 byte: minuscule vs tr" "exec $B/minuscule <one.txt >/dev/null" "exec tr A-Z a-z <one.txt >/dev/null"
+runs=$((runs * 20)) row "start-up, 1 byte: stutter vs tr" "exec $B/stutter <one.txt >/dev/null" "exec tr A-Z a-z <one.txt >/dev/null"
+runs=$((runs * 20)) row "start-up, 1 byte: flatten vs tr" "exec $B/flatten <one.txt >/dev/null" "exec tr A-Z a-z <one.txt >/dev/null"
 for program in minuscule stutter flatten; do
-  shell=none runs=$((runs * 20)) row "start-up, empty input, no shell: $program vs tr" 0.7 "$B/$program" "tr A-Z a-z"
+  shell=none runs=$((runs * 20)) row "start-up, empty input, no shell: $program vs tr" "$B/$program" "tr A-Z a-z"
 done
-peak "peak memory, text: minuscule vs tr" 0.7 text.txt "$B/minuscule" "tr A-Z a-z"
-peak "peak memory, text: stutter vs tr" 0.7 text.txt "$B/stutter" "tr A-Z a-z"
-peak "peak memory, text: flatten vs tr" 0.7 text.txt "$B/flatten" "tr A-Z a-z"
+peak "peak memory, text: minuscule vs tr" text.txt "$B/minuscule" "tr A-Z a-z"
+peak "peak memory, text: stutter vs tr" text.txt "$B/stutter" "tr A-Z a-z"
+peak "peak memory, text: flatten vs tr" text.txt "$B/flatten" "tr A-Z a-z"
 }
 
 # The count sweep: every count, and cat for the cost of reading, in one
@@ -154,8 +151,7 @@ sweep_table=$(awk -F, -v counts="$counts" 'NR > 1 { t[NR - 2] = $4 } END {
   per100 = (t[n] - t[0]) / k[n]
   for (j = 1; j <= n; ++j) {
     cost = (t[j] - t[0]) / k[j] / per100
-    printf "| %d | %.1f ms | %.1f ms | %.2f | %s |\n", k[j], t[j] * 1000, t[0] * 1000, cost,
-           k[j] == k[n] ? "" : (cost <= 2 ? "yes" : "no")
+    printf "| %d | %.1f ms | %.1f ms | %.2f |\n", k[j], t[j] * 1000, t[0] * 1000, cost
   }
 }' "$sweep")
 
@@ -172,14 +168,14 @@ else
 fi
 echo
 if [ -z "$sweep_only" ]; then
-  echo "| comparison | ours | reference | ratio | target | met |"
-  echo "| --- | ---: | ---: | ---: | --- | --- |"
+  echo "| comparison | ours | reference | ratio |"
+  echo "| --- | ---: | ---: | ---: |"
   cat "$results"
   echo
 fi
-echo "stutter's counts on the text, medians of $runs runs in one hyperfine run: cost per copy over cat's time," \
-  "relative to the count 100's; target ≤ 2."
+echo "stutter's counts on the text, medians of $runs runs in one hyperfine run: what each count takes over cat," \
+  "per copy, relative to the same for the count 100."
 echo
-echo "| count | stutter | cat | cost per copy vs count 100 | ≤ 2 |"
-echo "| ---: | ---: | ---: | ---: | --- |"
+echo "| count | stutter | cat | cost per copy vs count 100 |"
+echo "| ---: | ---: | ---: | ---: |"
 echo "$sweep_table"

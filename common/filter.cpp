@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 
 #include "sys.h"
 
@@ -10,11 +11,14 @@ namespace {
 
 bool would_block(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
-// Writes all of `data`, however the sink splits or delays it.
+// Writes all of `data`, however the sink splits or delays it. A write that
+// moves nothing and reports nothing would be retried for ever: it is taken,
+// as careful tools take it, for a full device.
 int write_all(Sink& sink, const uint8_t* data, size_t size) {
     while (size > 0) {
         Transfer sent = sink.write({data, size});
         if (sent.error == 0) {
+            if (sent.count == 0) return ENOSPC;
             data += sent.count;
             size -= sent.count;
         } else if (would_block(sent.error)) {
@@ -27,24 +31,30 @@ int write_all(Sink& sink, const uint8_t* data, size_t size) {
 }
 
 // The output buffer. `held_` is what a stdio stream with a buffer of the same
-// size would still hold now: the bytes since the last flush point, less the
-// whole buffers that filled since. Everything before it is due.
+// size would still hold now: the bytes since the last flush point, or since
+// the buffer was last written whole. Everything before it is due.
 class Output {
 public:
     Output(Sink& sink, std::span<uint8_t> storage) : sink_(sink), storage_(storage) {}
 
     std::span<uint8_t> space() const { return storage_.subspan(used_); }
 
+    // A step fits in the space, so the held bytes never outgrow the buffer:
+    // a full one stays held until a byte does not fit.
     void add(const Step& step) {
         used_ += step.produced;
-        if (step.flushed != 0)
-            held_ = step.produced - step.flushed;
-        else
-            held_ = (held_ + step.produced) % storage_.size();
+        held_ = step.flushed != 0 ? step.produced - step.flushed : held_ + step.produced;
     }
 
-    // Writes what is due. When the buffer is full, something always is.
+    // Writes what is due, before the program waits for input.
     int settle() { return emit(used_ - held_); }
+
+    // Makes room for the rule's next byte. A buffer full of held bytes is
+    // then written whole, as putc writes a full buffer.
+    int make_room() {
+        if (held_ == used_) held_ = 0;
+        return emit(used_ - held_);
+    }
 
     int flush_all() {
         held_ = 0;
@@ -83,19 +93,39 @@ public:
     bool is_terminal() override { return sys::is_terminal(sys::standard_output); }
 };
 
-void report(const char* name, const char* what, int error) {
-    char line[512];
-    size_t length = 0;
-    for (const char* part : {name, ": ", what, ": ", sys::describe(error), "\n"}) {
-        size_t n = std::strlen(part);
-        if (n > sizeof line - 1 - length) n = sizeof line - 1 - length;
-        std::memcpy(line + length, part, n);
-        length += n;
+// A line of at most `Size` bytes made of `parts`, cut short if need be but
+// always ending in a line end.
+template <size_t Size>
+struct Line {
+    explicit Line(std::initializer_list<const char*> parts) {
+        for (const char* part : parts) {
+            size_t n = std::strlen(part);
+            if (n > Size - 1 - length) n = Size - 1 - length;
+            std::memcpy(text + length, part, n);
+            length += n;
+        }
+        if (text[length - 1] != '\n') text[length++] = '\n';
     }
-    if (line[length - 1] != '\n') line[length++] = '\n';
+    const uint8_t* data() const { return reinterpret_cast<const uint8_t*>(text); }
+
+    char text[Size];
+    size_t length = 0;
+};
+
+void report(const char* name, const char* what, int error) {
+    Line<512> line({name, ": ", what, ": ", sys::describe(error), "\n"});
     // One write, so the message is not interleaved with other programs' output;
     // if standard error is gone too there is nobody left to tell.
-    (void)sys::write(sys::standard_error, reinterpret_cast<const uint8_t*>(line), length);
+    (void)sys::write(sys::standard_error, line.data(), line.length);
+}
+
+// The answer to --help or --version, written as all output is.
+int answer(const char* name, const uint8_t* text, size_t size) {
+    StandardOutput sink;
+    int error = write_all(sink, text, size);
+    if (error == 0) return 0;
+    if (error != EPIPE) report(name, "write error", error);
+    return 1;
 }
 
 }  // namespace
@@ -120,7 +150,7 @@ Result pump(Rule& rule, Source& source, Sink& sink, std::span<uint8_t> input, st
         for (auto chunk = input.first(got.count); !chunk.empty();) {
             auto space = out.space();
             if (space.empty()) {
-                if (int error = out.settle()) return write_failure(error);
+                if (int error = out.make_room()) return write_failure(error);
                 continue;
             }
             Step step = rule.transform(chunk, space);
@@ -134,7 +164,9 @@ Result pump(Rule& rule, Source& source, Sink& sink, std::span<uint8_t> input, st
     return {Outcome::done, 0};
 }
 
-int run(const char* name, Rule& rule) {
+namespace {
+
+int run_rule(const char* name, Rule& rule) {
     // The output buffer starts half a page after the input's page offset: a
     // copy between addresses a multiple of 4 KiB apart stalls its loads behind
     // its stores.
@@ -156,6 +188,20 @@ int run(const char* name, Rule& rule) {
         case Outcome::write_failed: report(name, "write error", result.error); return 1;
     }
     return 1;
+}
+
+}  // namespace
+
+int run(const Program& program, int argc, char** argv, Rule& rule) {
+    // Only the exact first argument asks; "--helpx" or a later "--help" is
+    // left to the rule, as it always was.
+    if (argc >= 2 && std::strcmp(argv[1], "--help") == 0)
+        return answer(program.name, reinterpret_cast<const uint8_t*>(program.usage), std::strlen(program.usage));
+    if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
+        Line<256> line({program.name, " (", FILTERS_PACKAGE, ") ", FILTERS_VERSION, "\n"});
+        return answer(program.name, line.data(), line.length);
+    }
+    return run_rule(program.name, rule);
 }
 
 }  // namespace filter

@@ -7,11 +7,12 @@
 // exit status.
 //
 // Output is held back exactly as a stdio stream of `output_capacity` bytes
-// would hold it: at each flush point the buffer is emptied, and when it fills
-// its whole content is written. Flushes are applied lazily, once per chunk,
-// which a reader of the pipe cannot tell apart from a flush per byte: the
-// program writes everything up to its last flush point before it waits for
-// more input.
+// would hold it: at each flush point the buffer is emptied, and a full buffer
+// is written whole only when the next byte does not fit, so the program holds
+// up to a whole buffer of what came after its last flush point. Writes are
+// made lazily, once per chunk, which a reader of the pipe cannot tell apart
+// from a putc per byte: before the program waits for more input it has
+// written exactly what the stream would have.
 #pragma once
 
 #include <cstddef>
@@ -29,8 +30,9 @@ struct Step {
 
 class Rule {
 public:
-    // Transforms a prefix of `in` into `out`. Must make progress whenever both
-    // are non-empty. A rule may keep state between calls (a byte half
+    // Transforms a prefix of `in` into `out`. Whenever both are non-empty it
+    // produces at least one byte: the layer writes out a full buffer of held
+    // bytes to give it room. A rule may keep state between calls (a byte half
     // repeated), but consumes a byte only once all its output is produced.
     // The rest of `out`, past what it produced, is the rule's scratch space.
     virtual Step transform(std::span<const uint8_t> in, std::span<uint8_t> out) = 0;
@@ -92,9 +94,18 @@ inline bool is_line_end(uint8_t c) { return (c == '\n') | (c == '\r'); }
 inline constexpr size_t input_capacity = 128 * 1024;
 inline constexpr size_t output_capacity = 128 * 1024;
 
-// Runs `rule` from standard input to standard output and returns the exit
-// status. A failure ends in one line on standard error, "name: what: why";
-// a reader that went away ends the program quietly.
-int run(const char* name, Rule& rule);
+// What a program says about itself when asked on its command line.
+struct Program {
+    const char* name;   // in messages and in the version line
+    const char* usage;  // the text of --help
+};
+
+// Runs the program and returns its exit status. An exact first argument
+// --help or --version writes the usage text or the version line to standard
+// output, and nothing is read; any other arguments are the rule's affair, and
+// `rule` runs from standard input to standard output. A failure ends in one
+// line on standard error, "name: what: why"; a reader that went away ends the
+// program quietly.
+int run(const Program& program, int argc, char** argv, Rule& rule);
 
 }  // namespace filter

@@ -74,7 +74,9 @@ public:
         if (step.consumed > in.size() || step.produced > out.size() || step.flushed > step.produced)
             fail("step out of bounds: consumed %zu of %zu, produced %zu of %zu, flushed %zu", step.consumed, in.size(),
                  step.produced, out.size(), step.flushed);
-        if (step.consumed == 0 && step.produced == 0) fail("the rule made no progress");
+        // The layer writes a full buffer as soon as it needs room, which is
+        // right only when the room is then used.
+        if (step.produced == 0) fail("the rule produced nothing with %zu bytes of room", out.size());
         produced_ += step.produced;
         // A rule that runs away would otherwise only show as memory running out.
         if (produced_ > most_) fail("%zu bytes produced, more than all the input can give", produced_);
@@ -122,8 +124,10 @@ Case decode(std::span<const uint8_t> bytes, reference::Program program) {
         const uint8_t answer = in.next();
         if (answer < 0xE0)
             c.answers.push_back({size_t{answer} + 1, 0});
-        else if (answer < 0xF0)
+        else if (answer < 0xEF)
             c.answers.push_back({});
+        else if (answer == 0xEF)
+            c.answers.push_back({0, 0});
         else
             c.answers.push_back({0, write_errors[answer & 7]});
     }
@@ -166,7 +170,7 @@ void check(filter::Rule& rule, reference::Program program, const Case& c) {
     const size_t most = c.data.size() * (program == reference::Program::stutter ? c.count : 1);
     Watched watched(rule, sink.written, output, most);
 
-    reference::Model model(program, c.count);
+    reference::Model model(program, c.count, c.output_size);
     size_t fed = 0;  // data bytes the model has seen
     auto catch_up = [&] {
         model.feed(std::string_view(c.data).substr(fed, source.delivered - fed));
@@ -183,7 +187,7 @@ void check(filter::Rule& rule, reference::Program program, const Case& c) {
         if (read_error != 0) fail("read after a read failed with errno %d", read_error);
         if (source.waits != source_waits) fail("read again without waiting after EAGAIN");
         catch_up();
-        const size_t due = c.terminal ? model.output.size() : model.due(c.output_size);
+        const size_t due = c.terminal ? model.output.size() : model.written;
         if (sink.written.size() != due)
             fail("waiting for input after %zu bytes in: %zu bytes written, %zu due", fed, sink.written.size(), due);
         const size_t at = first_difference(std::string_view(sink.written).substr(checked),
@@ -206,9 +210,11 @@ void check(filter::Rule& rule, reference::Program program, const Case& c) {
         if (!inside(from.data(), from.size(), output)) fail("a write from outside the output buffer");
 
         if (sink.answers.empty()) return;
-        const int error = sink.answers.front().error;
-        if (would_block(error)) ++sink_waits;
-        if (is_hard(error)) write_error = error;
+        const memory_io::Answer answer = sink.answers.front();
+        if (would_block(answer.error)) ++sink_waits;
+        if (is_hard(answer.error)) write_error = answer.error;
+        // A write that moves nothing would be retried for ever.
+        if (answer.error == 0 && answer.limit == 0) write_error = ENOSPC;
     };
 
     const filter::Result result = filter::pump(watched, source, sink, input, output);
@@ -226,7 +232,7 @@ void check(filter::Rule& rule, reference::Program program, const Case& c) {
         // Only what was due may have gone out before the failure; at the end
         // of input, or after a failed read, all of it was.
         const bool all = ended || read_error != 0 || c.terminal;
-        const size_t due = all ? model.output.size() : model.due(c.output_size);
+        const size_t due = all ? model.output.size() : model.written;
         if (sink.written.size() > due) fail("%zu bytes written before the failure, %zu due", sink.written.size(), due);
         if (at != std::string_view::npos && at < sink.written.size()) fail("output differs at byte %zu", at);
         return;

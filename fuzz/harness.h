@@ -21,7 +21,8 @@
 // whatever data is left is then cut by their lengths again and again.
 //
 // A write answer below 0xE0 accepts at most that many bytes plus one, up to
-// 0xEF the whole write; 0xF0 and above fails with EINTR, EAGAIN, ENOSPC, EIO,
+// 0xEE the whole write, 0xEF none (without an error, which the layer must
+// take as a full device); 0xF0 and above fails with EINTR, EAGAIN, ENOSPC, EIO,
 // EPIPE, EWOULDBLOCK, EINTR, EAGAIN. Once the answers are used up every
 // write is taken whole.
 #pragma once

@@ -27,8 +27,12 @@ inline int32_t parse_count(const char* text) {
     return value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
 }
 
-// Only the first argument counts; further ones are ignored.
-inline int32_t repeat_count(int argc, char** argv) { return argc >= 2 ? parse_count(argv[1]) : default_count; }
+// Only the first argument counts; further ones are ignored. A first "--" is
+// the usual end of options, so the count is the argument after it.
+inline int32_t repeat_count(int argc, char** argv) {
+    const int first = argc >= 2 && std::strcmp(argv[1], "--") == 0 ? 2 : 1;
+    return argc > first ? parse_count(argv[first]) : default_count;
+}
 
 class Stutter final : public filter::Rule {
 public:

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The manual pages: groff finds nothing to warn about, each names the project's
-# version, and every printf example in them gives the output the page shows.
-# Usage: man_pages.sh BIN_DIR VERSION PAGE...
+# version and gives the line --version writes, and every printf example in
+# them gives the output the page shows.
+# Usage: man_pages.sh BIN_DIR "PACKAGE VERSION" PAGE...
 set -euo pipefail
-bin=$1 version=$2
+bin=$1 release=$2
 shift 2
 command -v groff >/dev/null || { echo "groff is not installed"; exit 77; }
 export PATH="$bin:$PATH"
@@ -20,8 +21,17 @@ for page in "$@"; do
             status=1
         fi
     done
-    if ! grep -q "^\.TH [A-Z]* 1 [0-9-]* \"filters $version\"" "$page"; then
-        echo "$name: .TH does not name filters $version"
+    if ! grep -qF ".TH ${name^^} 1 " "$page" || ! grep -q "^\.TH .* \"$release\" " "$page"; then
+        echo "$name: .TH does not name $release"
+        status=1
+    fi
+    if grep -nE '@[A-Z_]+@' "$page"; then
+        echo "$name: a placeholder is left"
+        status=1
+    fi
+    version_line=$("$name" --version)
+    if ! groff -man -Tascii -P-cbou "$page" | grep -qF "$version_line"; then
+        echo "$name: the page does not show '$version_line'"
         status=1
     fi
 

@@ -50,8 +50,10 @@ struct Cut {
 
 // At every read, the sink must hold exactly what a stdio stream with a buffer
 // of `cut.out_size` bytes would have written (everything, for a terminal);
-// at the end, all the model's output.
-inline void expect_like_model(filter::Rule& rule, reference::Model model, std::string_view input, Cut cut) {
+// at the end, all the model's output. `like` names the program and count;
+// the model run is given the cut's buffer.
+inline void expect_like_model(filter::Rule& rule, const reference::Model& like, std::string_view input, Cut cut) {
+    reference::Model model(like.program, like.count, cut.out_size);
     SCOPED_TRACE(testing::Message() << "program " << int(model.program) << " count " << model.count << " piece "
                                     << cut.piece << " in " << cut.in_size << " out " << cut.out_size
                                     << (cut.terminal ? " terminal" : ""));
@@ -66,7 +68,7 @@ inline void expect_like_model(filter::Rule& rule, reference::Model model, std::s
     source.on_read = [&] {
         model.feed(input.substr(fed, source.delivered - fed));
         fed = source.delivered;
-        const size_t due = cut.terminal ? model.output.size() : model.due(cut.out_size);
+        const size_t due = cut.terminal ? model.output.size() : model.written;
         ASSERT_EQ(sink.written, model.output.substr(0, due)) << "after " << fed << " bytes";
     };
     EXPECT_EQ(filter::pump(rule, source, sink, in, out).outcome, filter::Outcome::done);

@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -131,6 +132,17 @@ std::string read_some(int fd, size_t size, milliseconds limit) {
 }
 
 std::string read_all(int fd, milliseconds limit) { return read_some(fd, SIZE_MAX, limit); }
+
+bool drained(int fd, milliseconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        int left = 0;
+        check(ioctl(fd, FIONREAD, &left) == 0, "ioctl");
+        if (left == 0) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(milliseconds(2));
+    }
+}
 
 bool stays_quiet(int fd, milliseconds quiet) { return !readable(fd, std::chrono::steady_clock::now() + quiet); }
 

@@ -53,6 +53,9 @@ void write_all(int fd, const std::string& bytes);
 std::string read_some(int fd, size_t size, milliseconds limit = milliseconds(10000));
 // Reads until end of file (or the time is up).
 std::string read_all(int fd, milliseconds limit = milliseconds(20000));
+// True once the reader of the pipe whose write end is `fd` has taken all that
+// was written into it; false if it has not within `limit`.
+bool drained(int fd, milliseconds limit = milliseconds(10000));
 // True when nothing more arrives on `fd` within `quiet`.
 bool stays_quiet(int fd, milliseconds quiet = milliseconds(300));
 // Waits for the child to end; kills it if it outlives `limit`.

@@ -12,6 +12,7 @@
 #include "filter.h"
 #include "process.h"
 #include "reference.h"
+#include "whole_buffers.h"
 
 namespace {
 
@@ -49,7 +50,15 @@ TEST(Programs, GiveExactlyTheirBytes) {
         {{stutter, "3.9"}, "a", "aaa"},
         {{stutter, "0x10"}, "a", "aa"},
         {{stutter, "3", "9"}, "a", "aaa"},
-        {{stutter, "--help"}, "a", "aa"},
+        // Only an exact first --help or --version asks for them; "--" ends
+        // the options.
+        {{stutter, "--helpx"}, "a", "aa"},
+        {{stutter, "3", "--help"}, "a", "aaa"},
+        {{stutter, "-", "--version"}, "a", "aa"},
+        {{stutter, "--", "3"}, "a", "aaa"},
+        {{stutter, "--", "--help"}, "a", "aa"},
+        {{minuscule, "--Help"}, "A", "a"},
+        {{flatten, "x", "--version"}, "a\n", "a "},
         {{stutter}, "no line end", "nnoo  lliinnee  eenndd"},
         {{stutter}, "a\r\nb", "aa\r\nbb"},
         {{stutter}, high, bytes({0x80, 0x80, 0xC0, 0xC0, 0xC9, 0xC9, 0xDE, 0xDE, 0xFF, 0xFF})},
@@ -76,6 +85,33 @@ TEST(Programs, GiveExactlyTheirBytes) {
     }
 }
 
+TEST(Programs, AnswerHelpAndVersionWithoutReading) {
+    for (const std::string& program : {stutter, minuscule, flatten}) {
+        const std::string name = program.substr(program.rfind('/') + 1);
+        for (const char* option : {"--help", "--version"}) {
+            SCOPED_TRACE(name + " " + option);
+            // Standard input stays open and empty: a program that read it
+            // would wait to the deadline.
+            process::Child child = process::spawn({program, option});
+            const std::string out = process::read_all(child.out, milliseconds(5000));
+            process::Exit exit = process::wait(child, milliseconds(5000));
+            EXPECT_TRUE(exit.exited && exit.code == 0);
+            EXPECT_EQ(process::read_all(child.err), "");
+            if (option == std::string("--version")) {
+                EXPECT_EQ(out, name + " (" FILTERS_PACKAGE ") " FILTERS_VERSION "\n");
+            } else {
+                EXPECT_EQ(out.rfind("Usage: " + name, 0), 0u) << out;
+                EXPECT_NE(out.find("flush"), std::string::npos) << out;
+                EXPECT_NE(out.find("Exit status:"), std::string::npos) << out;
+                EXPECT_NE(out.find("man " + name), std::string::npos) << out;
+                EXPECT_EQ(out.back(), '\n');
+            }
+            child.close_input();
+            close(child.err);
+        }
+    }
+}
+
 TEST(Programs, ChainInAPipeline) {
     std::vector<process::Child> chain = process::spawn_pipeline({{minuscule}, {stutter, "3"}, {flatten}});
     process::write_all(chain.front().in, "Hi\n");
@@ -98,8 +134,12 @@ struct Held {
 void check_held(const Held& c) {
     SCOPED_TRACE(c.argv[0] + " on \"" + c.in.substr(0, 20) + "\"");
     process::Child child = process::spawn(c.argv);
-    process::write_all(child.in, c.in);
+    // From a thread, so that a program writing early cannot block the test.
+    std::thread feeder([&] { process::write_all(child.in, c.in); });
     EXPECT_EQ(process::read_some(child.out, c.released.size()), c.released);
+    feeder.join();
+    // Nothing more comes once the program has read all and waits for more.
+    EXPECT_TRUE(process::drained(child.in));
     EXPECT_TRUE(process::stays_quiet(child.out));
     child.close_input();
     EXPECT_EQ(process::read_all(child.out), c.rest);
@@ -120,17 +160,15 @@ TEST(FlushPoints, OutputAfterTheLastOneWaitsForTheEnd) {
     for (const Held& c : cases) check_held(c);
 }
 
-TEST(FlushPoints, HeldOutputLeavesInWholeBuffers) {
-    const size_t buffer = filter::output_capacity;
-    const std::string text(buffer + 5, 'z');
-    check_held({{flatten}, text, text.substr(0, buffer), text.substr(buffer)});
-    // A flush point first empties the buffer; the held part is counted from there.
-    std::string capitals = ".", folded = ".";
-    capitals.append(buffer + 3, 'Q');
-    folded.append(buffer, 'q');
-    check_held({{minuscule}, capitals, folded, "qqq"});
-    std::string line = "\n" + text;
-    check_held({{stutter, "1"}, line, line.substr(0, buffer + 1), text.substr(buffer)});
+TEST(FlushPoints, AFullBufferWaitsForOneMoreByte) {
+    const std::string path[] = {stutter, minuscule, flatten};
+    for (const whole_buffers::Case& c : whole_buffers::cases()) {
+        std::vector<std::string> argv = {path[int(c.program)]};
+        if (c.program == reference::Program::stutter) argv.push_back(std::to_string(c.count));
+        reference::Model model(c.program, static_cast<size_t>(c.count));
+        model.feed(c.input);
+        check_held({argv, c.input, model.output.substr(0, c.released), model.output.substr(c.released)});
+    }
 }
 
 TEST(FlushPoints, EachLineIsPassedOnBeforeTheNextComes) {
@@ -175,17 +213,23 @@ TEST(Terminal, ShowsEverythingBeforeWaiting) {
 
 TEST(Errors, AFailedWriteIsReportedOnce) {
     for (const std::string& program : {stutter, minuscule, flatten}) {
-        int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
-        ASSERT_GE(full, 0);
-        process::Child child = process::spawn({program}, {End{}, End::of(full)});
-        close(full);
-        process::write_all(child.in, "Some text\n");
-        child.close_input();
-        const std::string name = program.substr(program.rfind('/') + 1);
-        EXPECT_EQ(process::read_all(child.err), name + ": write error: No space left on device\n");
-        process::Exit exit = process::wait(child);
-        EXPECT_TRUE(exit.exited && exit.code == 1) << name;
-        close(child.err);
+        // The answers to --help and --version fail as any output does.
+        for (const char* option : {"", "--help", "--version"}) {
+            const std::string name = program.substr(program.rfind('/') + 1);
+            SCOPED_TRACE(name + " " + option);
+            int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+            ASSERT_GE(full, 0);
+            std::vector<std::string> argv = {program};
+            if (*option != '\0') argv.push_back(option);
+            process::Child child = process::spawn(argv, {End{}, End::of(full)});
+            close(full);
+            if (*option == '\0') process::write_all(child.in, "Some text\n");
+            child.close_input();
+            EXPECT_EQ(process::read_all(child.err), name + ": write error: No space left on device\n");
+            process::Exit exit = process::wait(child);
+            EXPECT_TRUE(exit.exited && exit.code == 1);
+            close(child.err);
+        }
     }
 }
 

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "memory_io.h"
 #include "model_check.h"
+#include "whole_buffers.h"
 
 namespace {
 
@@ -42,14 +44,42 @@ TEST(Pump, ATerminalGetsEverythingBeforeEachWait) {
         for (size_t piece : {1u, 5u}) check_cut(program, 3, {piece, 64, 16, true});
 }
 
+TEST(Pump, AFullBufferWaitsForOneMoreByte) {
+    for (const whole_buffers::Case& c : whole_buffers::cases()) {
+        reference::Model stdio(c.program, static_cast<size_t>(c.count));
+        stdio.feed(c.input);
+        EXPECT_EQ(stdio.written, c.released) << "the model writes what stdio writes";
+        Rules rules(c.count);
+        model_check::expect_like_model(rules.of(c.program), stdio, c.input,
+                                       {c.input.size(), filter::input_capacity, filter::output_capacity});
+    }
+}
+
+// A million copies are 15625 buffers of 64: the first byte's last copy fills
+// one, which stays until the next byte comes.
 TEST(Pump, AHugeCountStreamsThroughTheBuffer) {
     stutter::Stutter rule(1'000'000);
-    uint8_t in[16], out[64];
-    memory_io::ScriptedSource source;
-    source.pieces.push_back({"ab\n"});
-    memory_io::RecordingSink sink;
-    ASSERT_EQ(filter::pump(rule, source, sink, in, out).outcome, filter::Outcome::done);
-    EXPECT_EQ(sink.written, std::string(1'000'000, 'a') + std::string(1'000'000, 'b') + "\n");
+    model_check::expect_like_model(rule, reference::Model(Program::stutter, 1'000'000), "ab\n", {1, 16, 64});
+}
+
+// Not a write per byte or per flush point: one per chunk read, and a few for
+// each buffer's worth of output when a chunk makes more than a buffer holds.
+TEST(Pump, WritesOncePerChunkAndWhenTheBufferIsFull) {
+    std::string input;
+    for (int k = 0; k < 40; ++k) input += fixture;
+    constexpr size_t piece = 100, out_size = 256;
+    const size_t chunks = (input.size() + piece - 1) / piece;
+    for (auto [program, count] : {std::pair{Program::stutter, 2}, std::pair{Program::stutter, 40},
+                                  std::pair{Program::minuscule, 2}, std::pair{Program::flatten, 2}}) {
+        Rules rules(count);
+        std::vector<uint8_t> in(piece), out(out_size);
+        memory_io::ScriptedSource source;
+        for (size_t at = 0; at < input.size(); at += piece) source.pieces.push_back({input.substr(at, piece)});
+        memory_io::RecordingSink sink;
+        ASSERT_EQ(filter::pump(rules.of(program), source, sink, in, out).outcome, filter::Outcome::done);
+        const size_t buffers = sink.written.size() / out_size + 1;
+        EXPECT_LE(sink.calls, chunks + 1 + 2 * buffers) << int(program) << " count " << count;
+    }
 }
 
 TEST(Pump, InterruptionsWouldBlockAndShortWritesLoseNothing) {
@@ -84,6 +114,20 @@ TEST(Pump, AFailedWriteStopsAtOnce) {
         EXPECT_EQ(sink.calls, 2u) << "no write after the failure";
         EXPECT_EQ(source.pieces.size(), 1u) << "no read after the failure";
     }
+}
+
+// A write that moves nothing and reports no error would be retried for ever.
+TEST(Pump, AWriteThatMovesNothingIsAFullDevice) {
+    flatten::Flatten rule;
+    uint8_t in[16], out[16];
+    memory_io::ScriptedSource source;
+    source.pieces = {{"abc"}};
+    memory_io::RecordingSink sink;
+    sink.answers.assign(100, {0});
+    filter::Result result = filter::pump(rule, source, sink, in, out);
+    EXPECT_EQ(result.outcome, filter::Outcome::write_failed);
+    EXPECT_EQ(result.error, ENOSPC);
+    EXPECT_EQ(sink.calls, 1u);
 }
 
 TEST(Pump, AFailedReadStillWritesWhatCameBefore) {

@@ -7,45 +7,55 @@
 #include <string>
 #include <string_view>
 
+#include "filter.h"
+
 namespace reference {
 
 enum class Program { stutter, minuscule, flatten };
 
-// Output so far and where it was last flushed, as if every byte were read,
-// written and flushed on its own.
+// Each byte's output goes through a simulated C stdio stream with a buffer of
+// `buffer` bytes, one putc at a time: a byte that does not fit writes the
+// whole buffer first, and a flush point writes what the buffer holds.
 struct Model {
-    Model(Program of, size_t repeat = 2) : program(of), count(repeat) {}
+    Model(Program of, size_t repeat = 2, size_t buffer_size = filter::output_capacity)
+        : program(of), count(repeat), buffer(buffer_size) {}
 
     Program program;
     size_t count;  // stutter only
-    std::string output;
-    size_t flushed = 0;
+    size_t buffer;
+    std::string output;  // everything produced
+    size_t written = 0;  // how much of `output` the stream has written; the rest is in its buffer
 
     void feed(uint8_t c) {
         const bool line_end = c == '\n' || c == '\r';
         switch (program) {
             case Program::stutter:
-                output.append(line_end ? 1 : count, static_cast<char>(c));
-                if (line_end) flushed = output.size();
+                for (size_t k = 0; k < (line_end ? 1 : count); ++k) put(c);
+                if (line_end) flush();
                 break;
             case Program::minuscule:
                 if (c >= 'A' && c <= 'Z') {
-                    output.push_back(static_cast<char>(c + 32));
+                    put(static_cast<uint8_t>(c + 32));
                 } else {
-                    output.push_back(static_cast<char>(c));
-                    flushed = output.size();
+                    put(c);
+                    flush();
                 }
                 break;
-            case Program::flatten: output.push_back(line_end ? ' ' : static_cast<char>(c)); break;
+            case Program::flatten: put(line_end ? ' ' : c); break;
         }
     }
     void feed(std::string_view bytes) {
         for (char c : bytes) feed(static_cast<uint8_t>(c));
     }
+    // The end of input writes the rest.
+    void end() { flush(); }
 
-    // How much a stdio stream with a `buffer`-byte buffer has written by now:
-    // everything up to the last flush, then only whole buffers.
-    size_t due(size_t buffer) const { return output.size() - (output.size() - flushed) % buffer; }
+private:
+    void put(uint8_t c) {
+        if (output.size() - written == buffer) flush();
+        output.push_back(static_cast<char>(c));
+    }
+    void flush() { written = output.size(); }
 };
 
 }  // namespace reference

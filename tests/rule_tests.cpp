@@ -46,7 +46,7 @@ TEST(Count, ReadLikeAtoiWithTheDefaultForAnythingNotPositive) {
         {"-4", 2},
         {"x", 2},
         {"", 2},
-        {"--help", 2},
+        {"--3", 2},
         {"- 3", 2},
         {"007", 7},
         {"2147483647", INT32_MAX},
@@ -64,6 +64,14 @@ TEST(Count, OnlyTheFirstArgumentCounts) {
     char* with_none[] = {name, nullptr};
     EXPECT_EQ(stutter::repeat_count(3, with_two), 3);
     EXPECT_EQ(stutter::repeat_count(1, with_none), 2);
+    // A first "--" ends the options; only the first one does.
+    char dashes[] = "--";
+    char* after_dashes[] = {name, dashes, three, nullptr};
+    char* only_dashes[] = {name, dashes, nullptr};
+    char* dashes_twice[] = {name, dashes, dashes, nine, nullptr};
+    EXPECT_EQ(stutter::repeat_count(3, after_dashes), 3);
+    EXPECT_EQ(stutter::repeat_count(2, only_dashes), 2);
+    EXPECT_EQ(stutter::repeat_count(4, dashes_twice), 2);
 }
 
 TEST(Stutter, RepeatsAllButLineEnds) {

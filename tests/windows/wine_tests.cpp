@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include "process.h"
+#include "reference.h"
+#include "whole_buffers.h"
 
 namespace {
 
@@ -149,6 +151,43 @@ TEST(WineFlushes, FlattenWritesOnlyWholeBuffersBeforeItsEnd) {
     child.close_input();
     EXPECT_EQ(process::read_all(child.out), "three ");
     EXPECT_EQ(process::wait(child).code, 0);
+}
+
+// The runtime's text mode adds a CR before each LF on the way out.
+std::string with_crs(const std::string& bytes) {
+    std::string s;
+    for (char c : bytes) {
+        if (c == '\n') s.push_back('\r');
+        s.push_back(c);
+    }
+    return s;
+}
+
+// The buffer counts bytes before their CRs are added, as msvcrt's does.
+TEST(WineFlushes, AFullBufferWaitsForOneMoreByte) {
+    const std::string path[] = {stutter, minuscule, flatten};
+    for (const whole_buffers::Case& c : whole_buffers::cases()) {
+        std::vector<std::string> argv = {path[int(c.program)]};
+        if (c.program == reference::Program::stutter) argv.push_back(std::to_string(c.count));
+        std::string shown;
+        for (const auto& a : argv) shown += " [" + a.substr(a.rfind('/') + 1) + "]";
+        SCOPED_TRACE(shown + " on " + std::to_string(c.input.size()) + " bytes");
+        reference::Model model(c.program, static_cast<size_t>(c.count));
+        model.feed(c.input);
+        const std::string released = with_crs(model.output.substr(0, c.released));
+        process::Child child = process::spawn(under_wine(argv));
+        std::thread feeder([&] { process::write_all(child.in, c.input); });
+        EXPECT_EQ(process::read_some(child.out, released.size(), answer), released);
+        feeder.join();
+        // Nothing more comes once the program has read all and waits for more.
+        EXPECT_TRUE(process::drained(child.in, answer));
+        EXPECT_TRUE(process::stays_quiet(child.out));
+        child.close_input();
+        EXPECT_EQ(process::read_all(child.out), with_crs(model.output.substr(c.released)));
+        EXPECT_EQ(process::wait(child).code, 0);
+        child.close_output();
+        close(child.err);
+    }
 }
 
 TEST(WineFailures, AFailedWriteIsReported) {

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The Windows ZIP: exactly its files, text files with CR LF, a version
+# resource in each program, and the programs run from it under wine, the
+# README's cmd.exe examples included.
+# Usage: zip_package.sh CMAKE CPACK BUILD_DIR VERSION  (with WINE and WINEPREFIX set)
+set -euo pipefail
+cmake=$1 cpack=$2 build=$3 version=$4
+programs=(stutter minuscule flatten)
+fail() { echo "$*"; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+"$cpack" --config "$build/CPackConfig.cmake" -G ZIP -B "$work/package" > "$work/cpack.log" 2>&1 \
+    || { cat "$work/cpack.log"; fail "cpack failed"; }
+name=byte-filters-$version-win32
+zip=$work/package/$name.zip
+[ -f "$zip" ] || { ls "$work/package"; fail "no $name.zip"; }
+"$cmake" -E tar tvf "$zip"
+"$cmake" -E tar tf "$zip" | grep -v '/$' | sort > "$work/names"
+printf "$name/%s\n" LICENSE.txt README.txt "${programs[@]/%/.exe}" "${programs[@]/%/.txt}" | sort > "$work/expected"
+diff "$work/expected" "$work/names" || fail "the ZIP does not hold exactly the files above"
+(cd "$work" && "$cmake" -E tar xf "$zip")
+dir=$work/$name
+
+for text in "$dir"/*.txt; do
+    ! grep -qv $'\r$' "$text" || fail "$(basename "$text") has a line end without CR"
+done
+for topic in 'cmd.exe' 'PowerShell' 'Ctrl-Z' 'CR LF' "$version"; do
+    grep -qF "$topic" "$dir/README.txt" || fail "README.txt says nothing of $topic"
+done
+grep -q '^Copyright (c) 20[0-9][0-9] ' "$dir/LICENSE.txt" || fail "LICENSE.txt has no copyright line"
+
+# The version resource: each name is followed by its value.
+for program in "${programs[@]}"; do
+    strings -el "$dir/$program.exe" > "$work/strings"
+    value() { grep -A1 -x "$1" "$work/strings" | sed -n 2p; }
+    [ "$(value FileVersion)" = "$version" ] || fail "$program.exe: FileVersion is '$(value FileVersion)'"
+    [ "$(value ProductVersion)" = "$version" ] || fail "$program.exe: ProductVersion"
+    [ "$(value OriginalFilename)" = "$program.exe" ] || fail "$program.exe: OriginalFilename"
+    value FileDescription | grep -q "^$program: ." || fail "$program.exe: FileDescription"
+    value LegalCopyright | grep -q '^Copyright (c) 20[0-9][0-9] .*MIT' || fail "$program.exe: LegalCopyright"
+done
+
+cd "$dir"
+got=$("$WINE" stutter.exe --version </dev/null)
+[ "$got" = "stutter (byte-filters) $version"$'\r' ] || fail "stutter.exe --version gives '$got'"
+# The README's examples for cmd.exe, as it shows them.
+check_cmd() {
+    local got
+    got=$("$WINE" cmd /c "$1" </dev/null)
+    [ "$got" = "$2"$'\r' ] || fail "cmd /c \"$1\" gives '$got', README.txt shows '$2'"
+    grep -qF "  > $1"$'\r' README.txt || fail "README.txt does not show $1"
+}
+check_cmd 'echo Hello| stutter 3' HHHeeellllllooo
+check_cmd 'echo Hello, World| minuscule' 'hello, world'
+check_cmd 'stutter --version' "stutter (byte-filters) $version"
+echo "$name.zip holds the programs, and they run"
