@@ -113,6 +113,7 @@ Case decode(std::span<const uint8_t> bytes, reference::Program program) {
     c.output_size = size_t{in.next()} + 1;
     const uint8_t flags = in.next();
     c.terminal = (flags & 1) != 0;
+    if ((flags & 0x10) != 0) c.output_size *= 64;
     c.path = (flags >> 1) & 7u;
     if (program == reference::Program::stutter) {
         const size_t low = in.next(), high = in.next();

@@ -10,6 +10,9 @@
 //               would pick here, k the rule's path k - 1 in its own list,
 //               modulo the list's length; a run on a path this processor
 //               lacks is skipped, not run on another path under its name
+//               bit 4: the output buffer is 64 times the size in byte 1
+//               (64 bytes to 16 KiB), room for the widest loops of large
+//               counts
 //   bytes 3, 4  stutter only: count - 1, little-endian      (1 to 65536)
 //   then        n, and n read steps
 //   then        m, and m write answers
