@@ -218,8 +218,8 @@ inline Run copies_avx2(const uint8_t* in, size_t in_size, uint8_t* out, size_t o
 }
 #undef STUTTER_BY_GROUP
 
-// The largest count whose copies the splats below write; past it, memset
-// costs little more than its stores. Two 32-byte stores.
+// The largest count whose copies the splats below write, two 32-byte
+// stores; past it, a memset call costs little next to the stores it makes.
 inline constexpr size_t most_splat = 64;
 
 // Counts too large for a group's copies to fit one store: 16 bytes at a

@@ -39,9 +39,9 @@ public:
     // AVX-512 spreads up to 64 bytes of output at a time for counts 2 to 32.
     // AVX2 and SSSE3 write the copies of a group of bytes with one shuffle
     // for counts up to 16 and 8 (for the count 2, the default, SSSE3 doubles
-    // 16 bytes at a time on both), and a larger count's copies of a byte with
-    // one or a few 32- or 16-byte stores. The baseline stores 8 or 16 copies
-    // at a time, and with SSE2 (all of x86-64) larger counts' too.
+    // 16 bytes at a time on both), and up to 64 copies of a byte with one or
+    // a few 32- or 16-byte stores. The baseline stores 8 or 16 copies at a
+    // time, and with SSE2 (all of x86-64) up to 64 copies too.
     static constexpr filter::cpu::Isa paths[] = {filter::cpu::Isa::avx512, filter::cpu::Isa::avx2,
                                                  filter::cpu::Isa::ssse3, filter::cpu::Isa::baseline};
 
