@@ -1,6 +1,7 @@
-// The loops behind stutter's bulk: they write the copies of whole bytes, as
-// many as fit, with stores wider than the bytes they mean, so the caller
-// must leave them room to scribble past what they produce.
+// The loops behind stutter's bulk: they write the copies of whole bytes with
+// stores wider than the bytes they mean. Each stops while its widest store
+// still fits in the output space it is given, so the bytes past what it
+// produced, and only those, may be scribbled on.
 #pragma once
 
 #include <cassert>
