@@ -158,7 +158,9 @@ sweep_table=$(awk -F, -v counts="$counts" 'NR > 1 { t[NR - 2] = $4 } END {
 cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
 . /etc/os-release
 echo
-echo "Machine: $cpu, $(nproc) CPUs, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo);" \
+# The instruction sets the programs may pick at start, since they decide stutter's rows.
+vector=$(for flag in ssse3 avx2 avx512vbmi2; do grep -qw "$flag" /proc/cpuinfo && printf ' %s' "$flag"; done)
+echo "Machine: $cpu (with${vector:- none of ssse3 avx2 avx512vbmi2}), $(nproc) CPUs, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo);" \
   "$PRETTY_NAME, Linux $(uname -r); $(tr --version | head -n 1); $(hyperfine --version)."
 if [ -n "$sweep_only" ]; then
   echo "Corpus: $size_mb MiB of the headers under /usr/include."
