@@ -23,10 +23,10 @@ struct Run {
     size_t produced;
 };
 
-// How far the output moves for `c`: `count`, or 1 for a line end, chosen
+// How far the output moves for a byte: `count`, or 1 for a line end, chosen
 // without a branch, which text would mispredict.
-FILTER_INLINE size_t advance(uint8_t c, size_t count) {
-    return count ^ ((count ^ 1) & (size_t{0} - size_t{filter::is_line_end(c)}));
+FILTER_INLINE size_t advance(bool line_end, size_t count) {
+    return count ^ ((count ^ 1) & (size_t{0} - size_t{line_end}));
 }
 
 // Any count up to `width`: each byte is one store of `width` copies, of
@@ -40,7 +40,7 @@ Run splats(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, siz
         const uint64_t copies = c * uint64_t{0x0101010101010101};
         std::memcpy(out + o, &copies, 8);
         if constexpr (width == 16) std::memcpy(out + o + 8, &copies, 8);
-        o += advance(c, count);
+        o += advance(filter::is_line_end(c), count);
     }
     return {i, o};
 }
@@ -59,8 +59,8 @@ struct Shuffles {
         return width / count < most_group ? width / count : most_group;
     }
 
-    Shuffles() = default;
-    Shuffles(size_t copies, size_t store) : count(copies), width(store), group(group_for(copies, store)) {
+    constexpr Shuffles() = default;
+    constexpr Shuffles(size_t copies, size_t store) : count(copies), width(store), group(group_for(copies, store)) {
         assert(group >= 2 && (width == 16 || width == 32));
         for (size_t ends = 0; ends < size_t{1} << group; ++ends) {
             uint8_t* shuffle = index + ends * width;
@@ -80,47 +80,34 @@ struct Shuffles {
 };
 
 #if FILTER_X86
-// The count 2, 16 bytes at a time. Each half of a block becomes up to 16
-// bytes by one shuffle that names every byte twice, a line end once; the
-// shuffle and its length are looked up by which of the 8 bytes are line ends.
-struct PairShuffles {
-    alignas(16) uint8_t index[256][16];
-    uint8_t length[256];
-};
-
-constexpr PairShuffles make_pair_shuffles() {
-    PairShuffles table{};
-    for (unsigned ends = 0; ends < 256; ++ends) {
-        uint8_t o = 0;
-        for (uint8_t j = 0; j < 8; ++j) {
-            table.index[ends][o++] = j;
-            if ((ends >> j & 1) == 0) table.index[ends][o++] = j;
-        }
-        table.length[ends] = o;
-    }
-    return table;
+// Which of the 16 `bytes` are line ends, one bit each.
+FILTER_TARGET("sse2") inline uint32_t line_ends_of(__m128i bytes) {
+    const __m128i ends =
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
+    return static_cast<uint32_t>(_mm_movemask_epi8(ends));
 }
 
-inline constexpr PairShuffles pair_shuffles = make_pair_shuffles();
+// The count 2, 16 bytes at a time: each half of a block becomes up to 16
+// bytes by one shuffle, the same for every processor with SSSE3, so built
+// once when the program is compiled.
+inline constexpr Shuffles pair_shuffles{2, 16};
+static_assert(pair_shuffles.group == 8);
 
-// The low 8 of `bytes`, each twice but the line ends marked in `ends`.
-FILTER_TARGET("ssse3") inline __m128i double_all_but(__m128i bytes, unsigned ends) {
-    const auto* index = reinterpret_cast<const __m128i*>(pair_shuffles.index[ends]);
-    return _mm_shuffle_epi8(bytes, _mm_load_si128(index));
+// The low 8 of `half`, each twice but the line ends marked in `ends`.
+FILTER_TARGET("ssse3") inline __m128i doubled(__m128i half, uint32_t ends) {
+    const auto* index = reinterpret_cast<const __m128i*>(pair_shuffles.index + ends * 16);
+    return _mm_shuffle_epi8(half, _mm_load_si128(index));
 }
 
 FILTER_TARGET("ssse3")
 inline Run pairs_ssse3(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size) {
-    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
     size_t i = 0, o = 0;
     for (; i + 16 <= in_size && o + 32 <= out_size; i += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr));
-        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(ends));
-        const unsigned low = mask & 0xff, high = mask >> 8;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), double_all_but(bytes, low));
+        const uint32_t mask = line_ends_of(bytes), low = mask & 0xff, high = mask >> 8;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), doubled(bytes, low));
         o += pair_shuffles.length[low];
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), double_all_but(_mm_unpackhi_epi64(bytes, bytes), high));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), doubled(_mm_unpackhi_epi64(bytes, bytes), high));
         o += pair_shuffles.length[high];
     }
     return {i, o};
@@ -128,12 +115,8 @@ inline Run pairs_ssse3(const uint8_t* in, size_t in_size, uint8_t* out, size_t o
 
 // Which of the 32 bytes at `at` are line ends, one bit each.
 FILTER_TARGET("ssse3") inline uint32_t line_ends_ssse3(const uint8_t* at) {
-    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
-    const auto low = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(a, lf), _mm_cmpeq_epi8(a, cr)));
-    const auto high = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(b, lf), _mm_cmpeq_epi8(b, cr)));
-    return static_cast<uint32_t>(low) | static_cast<uint32_t>(high) << 16;
+    return line_ends_of(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))) |
+           line_ends_of(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16))) << 16;
 }
 
 FILTER_TARGET("avx2") inline uint32_t line_ends_avx2(const uint8_t* at) {
@@ -229,18 +212,17 @@ inline constexpr size_t most_splat = 64;
 template <size_t stores>
 FILTER_TARGET("ssse3")
 Run splats_ssse3_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
-    const size_t writes = 15 * count + stores * 16, drop = count - 1;
-    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), one = _mm_set1_epi8(1);
+    const size_t writes = 15 * count + stores * 16;
+    const __m128i one = _mm_set1_epi8(1);
     size_t i = 0, o = 0;
     for (; i + 16 <= in_size && o + writes <= out_size; i += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        const auto ends = static_cast<uint32_t>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr))));
+        const uint32_t ends = line_ends_of(bytes);
         __m128i which = _mm_setzero_si128();
         for (size_t j = 0; j < 16; ++j, which = _mm_add_epi8(which, one)) {
             const __m128i copies = _mm_shuffle_epi8(bytes, which);
             for (size_t s = 0; s < stores; ++s) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o + s * 16), copies);
-            o += count - (drop & (size_t{0} - (ends >> j & 1)));
+            o += advance((ends >> j & 1) != 0, count);
         }
     }
     return {i, o};
@@ -250,21 +232,19 @@ Run splats_ssse3_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_
 template <size_t stores>
 FILTER_TARGET("avx2")
 Run splats_avx2_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
-    const size_t writes = 15 * count + stores * 32, drop = count - 1;
-    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    const size_t writes = 15 * count + stores * 32;
     const __m256i one = _mm256_set1_epi8(1);
     size_t i = 0, o = 0;
     for (; i + 16 <= in_size && o + writes <= out_size; i += 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        const auto ends = static_cast<uint32_t>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, lf), _mm_cmpeq_epi8(block, cr))));
+        const uint32_t ends = line_ends_of(block);
         const __m256i bytes = _mm256_broadcastsi128_si256(block);
         __m256i which = _mm256_setzero_si256();
         for (size_t j = 0; j < 16; ++j, which = _mm256_add_epi8(which, one)) {
             const __m256i copies = _mm256_shuffle_epi8(bytes, which);
             for (size_t s = 0; s < stores; ++s)
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + o + s * 32), copies);
-            o += count - (drop & (size_t{0} - (ends >> j & 1)));
+            o += advance((ends >> j & 1) != 0, count);
         }
     }
     return {i, o};
@@ -300,7 +280,7 @@ inline Run splats_sse2(const uint8_t* in, size_t in_size, uint8_t* out, size_t o
         const uint8_t c = in[i];
         const __m128i copies = _mm_set1_epi8(static_cast<char>(c));
         for (size_t s = 0; s < stores; ++s) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o + s * 16), copies);
-        o += advance(c, count);
+        o += advance(filter::is_line_end(c), count);
     }
     return {i, o};
 }

@@ -50,10 +50,9 @@ struct Cut {
 
 // At every read, the sink must hold exactly what a stdio stream with a buffer
 // of `cut.out_size` bytes would have written (everything, for a terminal);
-// at the end, all the model's output. `like` names the program and count;
-// the model run is given the cut's buffer.
-inline void expect_like_model(filter::Rule& rule, const reference::Model& like, std::string_view input, Cut cut) {
-    reference::Model model(like.program, like.count, cut.out_size);
+// at the end, all the model's output.
+inline void expect_like_model(filter::Rule& rule, Program program, int32_t count, std::string_view input, Cut cut) {
+    reference::Model model(program, static_cast<size_t>(count), cut.out_size);
     SCOPED_TRACE(testing::Message() << "program " << int(model.program) << " count " << model.count << " piece "
                                     << cut.piece << " in " << cut.in_size << " out " << cut.out_size
                                     << (cut.terminal ? " terminal" : ""));

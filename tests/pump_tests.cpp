@@ -24,8 +24,7 @@ const std::string fixture =
 
 void check_cut(Program program, int32_t count, Cut cut) {
     Rules rules(count);
-    model_check::expect_like_model(rules.of(program), reference::Model(program, static_cast<size_t>(count)), fixture,
-                                   cut);
+    model_check::expect_like_model(rules.of(program), program, count, fixture, cut);
 }
 
 TEST(Pump, NoCutOfTheInputChangesTheOutputOrWhatHasBeenWritten) {
@@ -50,7 +49,7 @@ TEST(Pump, AFullBufferWaitsForOneMoreByte) {
         stdio.feed(c.input);
         EXPECT_EQ(stdio.written, c.released) << "the model writes what stdio writes";
         Rules rules(c.count);
-        model_check::expect_like_model(rules.of(c.program), stdio, c.input,
+        model_check::expect_like_model(rules.of(c.program), c.program, c.count, c.input,
                                        {c.input.size(), filter::input_capacity, filter::output_capacity});
     }
 }
@@ -59,7 +58,7 @@ TEST(Pump, AFullBufferWaitsForOneMoreByte) {
 // one, which stays until the next byte comes.
 TEST(Pump, AHugeCountStreamsThroughTheBuffer) {
     stutter::Stutter rule(1'000'000);
-    model_check::expect_like_model(rule, reference::Model(Program::stutter, 1'000'000), "ab\n", {1, 16, 64});
+    model_check::expect_like_model(rule, Program::stutter, 1'000'000, "ab\n", {1, 16, 64});
 }
 
 // Not a write per byte or per flush point: one per chunk read, and a few for

@@ -47,8 +47,6 @@ struct Model {
     void feed(std::string_view bytes) {
         for (char c : bytes) feed(static_cast<uint8_t>(c));
     }
-    // The end of input writes the rest.
-    void end() { flush(); }
 
 private:
     void put(uint8_t c) {

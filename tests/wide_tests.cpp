@@ -99,8 +99,7 @@ TEST_P(Paths, AgreeWithTheModelForAnyBufferSizes) {
         const std::string input = input_for(count, 5000);
         for (const Sizes& s : sizes) {
             model_check::Rules rules(count, isa());
-            model_check::expect_like_model(rules.of(program()), reference::Model(program(), static_cast<size_t>(count)),
-                                           input, {s.piece, s.in, s.out});
+            model_check::expect_like_model(rules.of(program()), program(), count, input, {s.piece, s.in, s.out});
         }
     }
 }
