@@ -152,8 +152,8 @@ Result pump(Rule& rule, Source& source, Sink& sink, std::span<uint8_t> input, st
 // and --version, each failure told in one line.
 
 // One line on standard error, "name: what: why".
-static void report(const char* name, const char* what, int error) {
-    Text<512> line({name, ": ", what, ": ", std::strerror(error), "\n"});
+static void report(const char* name, const char* what, const char* why) {
+    Text<512> line({name, ": ", what, ": ", why, "\n"});
     // One write, so the message is not interleaved with other programs' output;
     // if standard error is gone too there is nobody left to tell.
     auto bytes = line.bytes();
@@ -165,7 +165,7 @@ static int answer(const char* name, std::span<const uint8_t> text) {
     StandardOutput sink;
     int error = write_all(sink, text.data(), text.size());
     if (error == 0) return 0;
-    if (error != EPIPE) report(name, "write error", error);
+    if (error != EPIPE) report(name, "write error", std::strerror(error));
     return 1;
 }
 
@@ -224,8 +224,8 @@ static int run_rule(const char* name, Rule& rule) {
     switch (result.outcome) {
         case Outcome::done: return 0;
         case Outcome::reader_gone: return 1;
-        case Outcome::read_failed: report(name, "read error", result.error); return 1;
-        case Outcome::write_failed: report(name, "write error", result.error); return 1;
+        case Outcome::read_failed: report(name, "read error", std::strerror(result.error)); return 1;
+        case Outcome::write_failed: report(name, "write error", std::strerror(result.error)); return 1;
     }
     return 1;
 }
