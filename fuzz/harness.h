@@ -39,10 +39,8 @@
 
 #include "cpu.h"
 #include "filter.h"
-// By path, not by include directory: tests/ holds a process.h, which would
-// hide the system's own on Windows.
-#include "../tests/memory_io.h"
-#include "../tests/reference.h"
+#include "support/memory_io.h"
+#include "support/reference.h"
 
 namespace fuzzing {
 

@@ -10,9 +10,9 @@
 #include <unistd.h>
 
 #include "filter.h"
-#include "process.h"
-#include "reference.h"
-#include "whole_buffers.h"
+#include "support/process.h"
+#include "support/reference.h"
+#include "support/whole_buffers.h"
 
 namespace {
 

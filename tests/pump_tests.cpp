@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "memory_io.h"
-#include "model_check.h"
-#include "whole_buffers.h"
+#include "support/memory_io.h"
+#include "support/model_check.h"
+#include "support/whole_buffers.h"
 
 namespace {
 

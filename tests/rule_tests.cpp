@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "flatten.h"
-#include "memory_io.h"
+#include "support/memory_io.h"
 #include "minuscule.h"
-#include "reference.h"
+#include "support/reference.h"
 #include "stutter.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cpu.h"
-#include "model_check.h"
+#include "support/model_check.h"
 
 namespace {
 

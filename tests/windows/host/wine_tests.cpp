@@ -9,9 +9,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "process.h"
-#include "reference.h"
-#include "whole_buffers.h"
+#include "support/process.h"
+#include "support/reference.h"
+#include "support/whole_buffers.h"
 
 namespace {
 
