@@ -15,6 +15,7 @@
 // written exactly what the stream would have.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -47,6 +48,9 @@ struct Transfer {
     size_t count;
     int error;
 };
+
+// The failure that asks to wait and try again, under either of its names.
+inline bool would_block(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
 class Source {
 public:
