@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "filter.h"
-#include "support/held.h"
+#include "support/pipe_checks.h"
 #include "support/process.h"
 #include "support/reference.h"
 #include "support/whole_buffers.h"

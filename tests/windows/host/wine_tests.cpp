@@ -9,7 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "support/held.h"
+#include "support/pipe_checks.h"
 #include "support/process.h"
 #include "support/reference.h"
 #include "support/whole_buffers.h"
