@@ -76,14 +76,7 @@ TEST(Programs, GiveExactlyTheirBytes) {
         {{flatten, "-n", "x"}, "\t\f  x\n", "\t\f  x "},
         {{flatten}, high + std::string(1, '\0'), high + std::string(1, '\0')},
     };
-    for (const Case& c : cases) {
-        std::string shown;
-        for (const auto& a : c.argv) shown += " [" + a + "]";
-        process::Transcript result = process::run(c.argv, c.in);
-        EXPECT_EQ(result.out, c.out) << shown;
-        EXPECT_EQ(result.err, "") << shown;
-        EXPECT_TRUE(result.exit.exited && result.exit.code == 0) << shown;
-    }
+    for (const Case& c : cases) pipe_checks::expect_gives(c.argv, c.in, c.out);
 }
 
 TEST(Programs, AnswerHelpAndVersionWithoutReading) {
@@ -125,7 +118,7 @@ TEST(Programs, ChainInAPipeline) {
 }
 
 TEST(FlushPoints, OutputAfterTheLastOneWaitsForTheEnd) {
-    const held::Case cases[] = {
+    const pipe_checks::Held cases[] = {
         {{stutter}, "ab\ncd", "aabb\n", "ccdd"},
         {{stutter}, "ab", "", "aabb"},
         {{stutter}, "x\r", "xx\r", ""},
@@ -134,13 +127,13 @@ TEST(FlushPoints, OutputAfterTheLastOneWaitsForTheEnd) {
         {{minuscule}, "AB.", "ab.", ""},
         {{flatten}, "one\ntwo\n", "", "one two "},
     };
-    for (const held::Case& c : cases) held::check(c);
+    for (const pipe_checks::Held& c : cases) pipe_checks::check_held(c);
 }
 
 TEST(FlushPoints, AFullBufferWaitsForOneMoreByte) {
     const std::string path[] = {stutter, minuscule, flatten};
     for (const whole_buffers::Case& c : whole_buffers::cases())
-        held::check(held::whole_buffer(c, path[int(c.program)]));
+        pipe_checks::check_held(pipe_checks::whole_buffer(c, path[int(c.program)]));
 }
 
 TEST(FlushPoints, EachLineIsPassedOnBeforeTheNextComes) {

@@ -1,5 +1,6 @@
-// What the reader of a pipe has while a program still waits for input,
-// checked on the real program, on Linux and under wine alike.
+// The real programs checked through pipes, on Linux and under wine alike:
+// what comes out of a run to the end, and what the reader of a pipe has
+// while a program still waits for input.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,9 +17,25 @@
 #include "reference.h"
 #include "whole_buffers.h"
 
-namespace held {
+namespace pipe_checks {
 
-struct Case {
+// A command line as a test's trace shows it, the programs without their folders.
+inline std::string shown(const std::vector<std::string>& argv) {
+    std::string s;
+    for (const std::string& a : argv) s += " [" + a.substr(a.rfind('/') + 1) + "]";
+    return s;
+}
+
+// Runs `argv` to the end on `in`: exactly `out`, nothing on standard error, success.
+inline void expect_gives(const std::vector<std::string>& argv, const std::string& in, const std::string& out) {
+    SCOPED_TRACE(shown(argv));
+    process::Transcript result = process::run(argv, in);
+    EXPECT_EQ(result.out, out);
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(result.exit.exited && result.exit.code == 0);
+}
+
+struct Held {
     std::vector<std::string> argv;
     std::string in;
     std::string released;  // arrives at once
@@ -31,7 +48,7 @@ using Expected = std::function<std::string(std::string_view)>;
 inline std::string as_written(std::string_view bytes) { return std::string(bytes); }
 
 // A whole-buffer case, run by the program at `path`.
-inline Case whole_buffer(const whole_buffers::Case& c, const std::string& path) {
+inline Held whole_buffer(const whole_buffers::Case& c, const std::string& path) {
     std::vector<std::string> argv = {path};
     if (c.program == reference::Tool::stutter) argv.push_back(std::to_string(c.count));
     reference::Model model(c.program, static_cast<size_t>(c.count));
@@ -41,11 +58,9 @@ inline Case whole_buffer(const whole_buffers::Case& c, const std::string& path) 
 
 // `limit` is how long the program may take to write what it releases, and to
 // read all it is given.
-inline void check(const Case& c, const Expected& expected = as_written,
-                  std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) {
-    std::string shown;
-    for (const std::string& a : c.argv) shown += " [" + a.substr(a.rfind('/') + 1) + "]";
-    SCOPED_TRACE(shown + " on " + std::to_string(c.in.size()) + " bytes \"" + c.in.substr(0, 20) + "\"");
+inline void check_held(const Held& c, const Expected& expected = as_written,
+                       std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) {
+    SCOPED_TRACE(shown(c.argv) + " on " + std::to_string(c.in.size()) + " bytes \"" + c.in.substr(0, 20) + "\"");
     const std::string released = expected(c.released);
     process::Child child = process::spawn(c.argv);
     // From a thread, so that a program writing early cannot block the test.
@@ -63,4 +78,4 @@ inline void check(const Case& c, const Expected& expected = as_written,
     close(child.err);
 }
 
-}  // namespace held
+}  // namespace pipe_checks

@@ -85,14 +85,7 @@ TEST(WineBytes, TextModeOnBothEnds) {
          "CD\n",
          "ab"},
     };
-    for (const Case& c : cases) {
-        std::string shown;
-        for (const auto& a : c.argv) shown += " [" + a + "]";
-        process::Transcript result = process::run(under_wine(c.argv), c.in);
-        EXPECT_EQ(result.out, c.out) << shown;
-        EXPECT_EQ(result.err, "") << shown;
-        EXPECT_TRUE(result.exit.exited && result.exit.code == 0) << shown;
-    }
+    for (const Case& c : cases) pipe_checks::expect_gives(under_wine(c.argv), c.in, c.out);
 }
 
 TEST(WineBytes, APipelineOfAllThree) {
@@ -168,9 +161,9 @@ std::string with_crs(std::string_view bytes) {
 TEST(WineFlushes, AFullBufferWaitsForOneMoreByte) {
     const std::string path[] = {stutter, minuscule, flatten};
     for (const whole_buffers::Case& c : whole_buffers::cases()) {
-        held::Case h = held::whole_buffer(c, path[int(c.program)]);
+        pipe_checks::Held h = pipe_checks::whole_buffer(c, path[int(c.program)]);
         h.argv = under_wine(h.argv);
-        held::check(h, with_crs, startup_limit);
+        pipe_checks::check_held(h, with_crs, startup_limit);
     }
 }
 
