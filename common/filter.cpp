@@ -7,8 +7,6 @@
 namespace filter {
 namespace {
 
-bool would_block(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
-
 // Writes all of `data`, however the sink splits or delays it. A write that
 // moves nothing and reports nothing would be retried for ever: it is taken,
 // as careful tools take it, for a full device.

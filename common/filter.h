@@ -15,6 +15,7 @@
 // written exactly what the stream would have.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -45,6 +46,9 @@ protected:
 
 // One read or write, as the platform reports it.
 using Transfer = sys::Transfer;
+
+// The failure that asks to wait and try again, under either of its names.
+inline bool would_block(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
 class Source {
 public:

@@ -4,9 +4,9 @@
 #include "stutter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzzing::Case c = fuzzing::decode({data, size}, reference::Program::stutter);
+    fuzzing::Case c = fuzzing::decode({data, size}, reference::Tool::stutter);
     auto rule = fuzzing::make_rule<stutter::Stutter>(c, static_cast<int32_t>(c.count));
     if (!rule) return 0;  // a path this processor lacks
-    fuzzing::check(*rule, reference::Program::stutter, c);
+    fuzzing::check(*rule, reference::Tool::stutter, c);
     return 0;
 }

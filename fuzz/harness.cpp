@@ -18,27 +18,18 @@ constexpr int write_errors[8] = {EINTR, EAGAIN, ENOSPC, EIO, EPIPE, EWOULDBLOCK,
 // the output buffer's size already splits one byte's copies across writes.
 constexpr size_t output_budget = 16 * 1024;
 
-bool would_block(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+using filter::would_block;
 bool is_hard(int error) { return error != 0 && error != EINTR && !would_block(error); }
-
-const char* name_of(reference::Program program) {
-    switch (program) {
-        case reference::Program::stutter: return "stutter";
-        case reference::Program::minuscule: return "minuscule";
-        case reference::Program::flatten: break;
-    }
-    return "flatten";
-}
 
 // The run being checked, for the message when a check fails.
 const Case* current = nullptr;
-reference::Program current_program;
+reference::Tool current_program;
 
 [[noreturn]] void fail(const char* format, ...) {
     std::fprintf(stderr,
                  "\nmismatch (%s, count %zu, read buffer %zu, output buffer %zu, %s, path %s, "
                  "%zu data bytes): ",
-                 name_of(current_program), current->count, current->input_size, current->output_size,
+                 reference::name(current_program), current->count, current->input_size, current->output_size,
                  current->terminal ? "terminal" : "not a terminal",
                  current->isa ? filter::cpu::name(*current->isa) : "the program's own", current->data.size());
     va_list args;
@@ -106,7 +97,7 @@ private:
 
 }  // namespace
 
-Case decode(std::span<const uint8_t> bytes, reference::Program program) {
+Case decode(std::span<const uint8_t> bytes, reference::Tool program) {
     Bytes in(bytes);
     Case c;
     c.input_size = size_t{in.next()} + 1;
@@ -115,7 +106,7 @@ Case decode(std::span<const uint8_t> bytes, reference::Program program) {
     c.terminal = (flags & 1) != 0;
     if ((flags & 0x10) != 0) c.output_size *= 64;
     c.path = (flags >> 1) & 7u;
-    if (program == reference::Program::stutter) {
+    if (program == reference::Tool::stutter) {
         const size_t low = in.next(), high = in.next();
         c.count = (low | high << 8) + 1;
     }
@@ -158,7 +149,7 @@ Case decode(std::span<const uint8_t> bytes, reference::Program program) {
     return c;
 }
 
-void check(filter::Rule& rule, reference::Program program, const Case& c) {
+void check(filter::Rule& rule, reference::Tool program, const Case& c) {
     current = &c;
     current_program = program;
 
@@ -168,15 +159,11 @@ void check(filter::Rule& rule, reference::Program program, const Case& c) {
     sink.answers = c.answers;
     sink.terminal = c.terminal;
     std::vector<uint8_t> input(c.input_size), output(c.output_size);
-    const size_t most = c.data.size() * (program == reference::Program::stutter ? c.count : 1);
+    const size_t most = c.data.size() * (program == reference::Tool::stutter ? c.count : 1);
     Watched watched(rule, sink.written, output, most);
 
-    reference::Model model(program, c.count, c.output_size);
-    size_t fed = 0;  // data bytes the model has seen
-    auto catch_up = [&] {
-        model.feed(std::string_view(c.data).substr(fed, source.delivered - fed));
-        fed = source.delivered;
-    };
+    reference::ReadByRead reads(program, c.count, c.output_size, c.terminal, c.data);
+    const reference::Model& model = reads.model;
 
     int read_error = 0, write_error = 0;   // the failures handed out, once they are
     bool ended = false;                    // the source said end of input
@@ -187,14 +174,14 @@ void check(filter::Rule& rule, reference::Program program, const Case& c) {
         if (write_error != 0) fail("read after a write failed with errno %d", write_error);
         if (read_error != 0) fail("read after a read failed with errno %d", read_error);
         if (source.waits != source_waits) fail("read again without waiting after EAGAIN");
-        catch_up();
-        const size_t due = c.terminal ? model.output.size() : model.written;
-        if (sink.written.size() != due)
-            fail("waiting for input after %zu bytes in: %zu bytes written, %zu due", fed, sink.written.size(), due);
-        const size_t at = first_difference(std::string_view(sink.written).substr(checked),
-                                           std::string_view(model.output).substr(checked, due - checked));
+        reads.feed_to(source.delivered);
+        const std::string_view due = reads.due();
+        if (sink.written.size() != due.size())
+            fail("waiting for input after %zu bytes in: %zu bytes written, %zu due", reads.fed(), sink.written.size(),
+                 due.size());
+        const size_t at = first_difference(std::string_view(sink.written).substr(checked), due.substr(checked));
         if (at != std::string_view::npos) fail("output differs at byte %zu", checked + at);
-        checked = due;
+        checked = due.size();
 
         if (source.pieces.empty()) {
             ended = true;
@@ -219,7 +206,7 @@ void check(filter::Rule& rule, reference::Program program, const Case& c) {
     };
 
     const filter::Result result = filter::pump(watched, source, sink, input, output);
-    catch_up();
+    reads.feed_to(source.delivered);
     if (source.waits != source_waits || sink.waits != sink_waits)
         fail("%d waits for input and %d for output, want %d and %d", source.waits, sink.waits, source_waits,
              sink_waits);

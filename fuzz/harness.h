@@ -39,10 +39,8 @@
 
 #include "cpu.h"
 #include "filter.h"
-// By path, not by include directory: tests/ holds a process.h, which would
-// hide the system's own on Windows.
-#include "../tests/memory_io.h"
-#include "../tests/reference.h"
+#include "support/memory_io.h"
+#include "support/reference.h"
 
 namespace fuzzing {
 
@@ -60,7 +58,7 @@ struct Case {
     std::deque<memory_io::Answer> answers;
 };
 
-Case decode(std::span<const uint8_t> bytes, reference::Program program);
+Case decode(std::span<const uint8_t> bytes, reference::Tool program);
 
 // Builds the rule on the case's path, or as the program does; nothing when
 // this processor lacks the path.
@@ -75,6 +73,6 @@ std::optional<Rule> make_rule(Case& c, Args... args) {
 
 // Runs `rule` over `c` through the real `filter::pump` and aborts with a
 // message on the first difference from the model.
-void check(filter::Rule& rule, reference::Program program, const Case& c);
+void check(filter::Rule& rule, reference::Tool program, const Case& c);
 
 }  // namespace fuzzing

@@ -10,9 +10,10 @@
 #include <unistd.h>
 
 #include "filter.h"
-#include "process.h"
-#include "reference.h"
-#include "whole_buffers.h"
+#include "support/pipe_checks.h"
+#include "support/process.h"
+#include "support/reference.h"
+#include "support/whole_buffers.h"
 
 namespace {
 
@@ -75,14 +76,7 @@ TEST(Programs, GiveExactlyTheirBytes) {
         {{flatten, "-n", "x"}, "\t\f  x\n", "\t\f  x "},
         {{flatten}, high + std::string(1, '\0'), high + std::string(1, '\0')},
     };
-    for (const Case& c : cases) {
-        std::string shown;
-        for (const auto& a : c.argv) shown += " [" + a + "]";
-        process::Outcome result = process::run(c.argv, c.in);
-        EXPECT_EQ(result.out, c.out) << shown;
-        EXPECT_EQ(result.err, "") << shown;
-        EXPECT_TRUE(result.exit.exited && result.exit.code == 0) << shown;
-    }
+    for (const Case& c : cases) pipe_checks::expect_gives(c.argv, c.in, c.out);
 }
 
 // The lines of `text`, each without its line end; a text that does not end
@@ -157,32 +151,8 @@ TEST(Programs, ChainInAPipeline) {
     }
 }
 
-// What the reader of a pipe has while the writer still waits for input.
-struct Held {
-    std::vector<std::string> argv;
-    std::string in;
-    std::string released;  // arrives at once
-    std::string rest;      // arrives only at the end
-};
-
-void check_held(const Held& c) {
-    SCOPED_TRACE(c.argv[0] + " on \"" + c.in.substr(0, 20) + "\"");
-    process::Child child = process::spawn(c.argv);
-    // From a thread, so that a program writing early cannot block the test.
-    std::thread feeder([&] { process::write_all(child.in, c.in); });
-    EXPECT_EQ(process::read_some(child.out, c.released.size()), c.released);
-    feeder.join();
-    // Nothing more comes once the program has read all and waits for more.
-    EXPECT_TRUE(process::drained(child.in));
-    EXPECT_TRUE(process::stays_quiet(child.out));
-    child.close_input();
-    EXPECT_EQ(process::read_all(child.out), c.rest);
-    process::Exit exit = process::wait(child);
-    EXPECT_TRUE(exit.exited && exit.code == 0);
-}
-
 TEST(FlushPoints, OutputAfterTheLastOneWaitsForTheEnd) {
-    const Held cases[] = {
+    const pipe_checks::Held cases[] = {
         {{stutter}, "ab\ncd", "aabb\n", "ccdd"},
         {{stutter}, "ab", "", "aabb"},
         {{stutter}, "x\r", "xx\r", ""},
@@ -191,18 +161,13 @@ TEST(FlushPoints, OutputAfterTheLastOneWaitsForTheEnd) {
         {{minuscule}, "AB.", "ab.", ""},
         {{flatten}, "one\ntwo\n", "", "one two "},
     };
-    for (const Held& c : cases) check_held(c);
+    for (const pipe_checks::Held& c : cases) pipe_checks::check_held(c);
 }
 
 TEST(FlushPoints, AFullBufferWaitsForOneMoreByte) {
     const std::string path[] = {stutter, minuscule, flatten};
-    for (const whole_buffers::Case& c : whole_buffers::cases()) {
-        std::vector<std::string> argv = {path[int(c.program)]};
-        if (c.program == reference::Program::stutter) argv.push_back(std::to_string(c.count));
-        reference::Model model(c.program, static_cast<size_t>(c.count));
-        model.feed(c.input);
-        check_held({argv, c.input, model.output.substr(0, c.released), model.output.substr(c.released)});
-    }
+    for (const whole_buffers::Case& c : whole_buffers::cases())
+        pipe_checks::check_held(pipe_checks::whole_buffer(c, path[int(c.program)]));
 }
 
 TEST(FlushPoints, EachLineIsPassedOnBeforeTheNextComes) {
@@ -323,7 +288,7 @@ TEST(Errors, AReaderThatGoesAwayEndsTheProgram) {
 TEST(Errors, NonBlockingEndsLoseNothing) {
     std::string input;
     for (int i = 0; input.size() < 3'000'000; ++i) input += "Line " + std::to_string(i) + " OF TEXT\r\n";
-    for (auto program : {reference::Program::stutter, reference::Program::minuscule, reference::Program::flatten}) {
+    for (auto program : {reference::Tool::stutter, reference::Tool::minuscule, reference::Tool::flatten}) {
         const std::string path[] = {stutter, minuscule, flatten};
         process::Options options;
         options.nonblocking = true;

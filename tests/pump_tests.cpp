@@ -6,13 +6,13 @@
 #include <utility>
 #include <vector>
 
-#include "memory_io.h"
-#include "model_check.h"
-#include "whole_buffers.h"
+#include "support/memory_io.h"
+#include "support/model_check.h"
+#include "support/whole_buffers.h"
 
 namespace {
 
-using reference::Program;
+using reference::Tool;
 
 using model_check::Cut;
 using model_check::Rules;
@@ -22,24 +22,24 @@ const std::string fixture =
     "Hi There\nABCDEFGHIJ\r\nxyz\n\nQ\x80\xC9Z\0tail"
     "LONGER RUN OF CAPITALS THAN ANY BUFFER HERE"s;
 
-void check_cut(Program program, int32_t count, Cut cut) {
+void check_cut(Tool program, int32_t count, Cut cut) {
     Rules rules(count);
     model_check::expect_like_model(rules.of(program), program, count, fixture, cut);
 }
 
 TEST(Pump, NoCutOfTheInputChangesTheOutputOrWhatHasBeenWritten) {
-    for (Program program : {Program::stutter, Program::minuscule, Program::flatten})
+    for (Tool program : {Tool::stutter, Tool::minuscule, Tool::flatten})
         for (int32_t count : {1, 2, 5})
             for (size_t piece : {1u, 2u, 3u, 7u, 64u})
                 for (size_t in_size : {1u, 4u, 64u})
                     for (size_t out_size : {1u, 4u, 9u, 256u}) {
-                        if (program != Program::stutter && count != 2) continue;
+                        if (program != Tool::stutter && count != 2) continue;
                         check_cut(program, count, {piece, in_size, out_size});
                     }
 }
 
 TEST(Pump, ATerminalGetsEverythingBeforeEachWait) {
-    for (Program program : {Program::stutter, Program::minuscule, Program::flatten})
+    for (Tool program : {Tool::stutter, Tool::minuscule, Tool::flatten})
         for (size_t piece : {1u, 5u}) check_cut(program, 3, {piece, 64, 16, true});
 }
 
@@ -58,7 +58,7 @@ TEST(Pump, AFullBufferWaitsForOneMoreByte) {
 // one, which stays until the next byte comes.
 TEST(Pump, AHugeCountStreamsThroughTheBuffer) {
     stutter::Stutter rule(1'000'000);
-    model_check::expect_like_model(rule, Program::stutter, 1'000'000, "ab\n", {1, 16, 64});
+    model_check::expect_like_model(rule, Tool::stutter, 1'000'000, "ab\n", {1, 16, 64});
 }
 
 // Not a write per byte or per flush point: one per chunk read, and a few for
@@ -68,8 +68,8 @@ TEST(Pump, WritesOncePerChunkAndWhenTheBufferIsFull) {
     for (int k = 0; k < 40; ++k) input += fixture;
     constexpr size_t piece = 100, out_size = 256;
     const size_t chunks = (input.size() + piece - 1) / piece;
-    for (auto [program, count] : {std::pair{Program::stutter, 2}, std::pair{Program::stutter, 40},
-                                  std::pair{Program::minuscule, 2}, std::pair{Program::flatten, 2}}) {
+    for (auto [program, count] : {std::pair{Tool::stutter, 2}, std::pair{Tool::stutter, 40},
+                                  std::pair{Tool::minuscule, 2}, std::pair{Tool::flatten, 2}}) {
         Rules rules(count);
         std::vector<uint8_t> in(piece), out(out_size);
         memory_io::ScriptedSource source;

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "flatten.h"
-#include "memory_io.h"
 #include "minuscule.h"
-#include "reference.h"
 #include "stutter.h"
+#include "support/memory_io.h"
+#include "support/reference.h"
 
 namespace {
 
@@ -130,7 +130,7 @@ TEST(Flatten, TurnsEachLineEndIntoOneSpace) {
 
 TEST(Stutter, EveryByteValueAgreesWithTheModel) {
     for (int32_t count : {1, 2, 7}) {
-        reference::Model model{reference::Program::stutter, static_cast<size_t>(count)};
+        reference::Model model{reference::Tool::stutter, static_cast<size_t>(count)};
         model.feed(every_byte());
         stutter::Stutter rule(count);
         EXPECT_EQ(run_rule(rule, every_byte()), model.output) << count;

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "cpu.h"
-#include "model_check.h"
+#include "support/model_check.h"
 
 namespace {
 
 using filter::cpu::Isa;
-using model_check::Program;
+using model_check::Tool;
 
 // Bytes that every rule treats specially, with their neighbours, so that each
 // 8- or 16-byte block holds a different mix.
@@ -31,29 +31,20 @@ std::string dense_input(size_t size, unsigned seed) {
 
 // One test case per path of each rule, as the rule itself lists them.
 struct Path {
-    Program program;
+    Tool program;
     Isa isa;
 };
 
-const char* program_name(Program program) {
-    switch (program) {
-        case Program::stutter: return "stutter";
-        case Program::minuscule: return "minuscule";
-        case Program::flatten: break;
-    }
-    return "flatten";
-}
-
 // How CTest and the test output name a case.
 void PrintTo(const Path& path, std::ostream* out) {
-    *out << program_name(path.program) << ' ' << filter::cpu::name(path.isa);
+    *out << reference::name(path.program) << ' ' << filter::cpu::name(path.isa);
 }
 
 std::vector<Path> every_path() {
     std::vector<Path> all;
-    for (Isa isa : stutter::Stutter::paths) all.push_back({Program::stutter, isa});
-    for (Isa isa : minuscule::Minuscule::paths) all.push_back({Program::minuscule, isa});
-    for (Isa isa : flatten::Flatten::paths) all.push_back({Program::flatten, isa});
+    for (Isa isa : stutter::Stutter::paths) all.push_back({Tool::stutter, isa});
+    for (Isa isa : minuscule::Minuscule::paths) all.push_back({Tool::minuscule, isa});
+    for (Isa isa : flatten::Flatten::paths) all.push_back({Tool::flatten, isa});
     return all;
 }
 
@@ -64,15 +55,15 @@ protected:
             GTEST_SKIP() << "not run: this processor lacks the " << filter::cpu::name(GetParam().isa)
                          << " instructions";
     }
-    Program program() const { return GetParam().program; }
+    Tool program() const { return GetParam().program; }
     Isa isa() const { return GetParam().isa; }
 };
 
 // stutter's counts: every one whose copies the wide paths write with one
 // shuffle or a few stores of one byte, and on both sides of the limits
 // beyond which a byte is a memset; the other rules have only the count 2.
-std::vector<int32_t> counts_of(Program program) {
-    if (program != Program::stutter) return {2};
+std::vector<int32_t> counts_of(Tool program) {
+    if (program != Tool::stutter) return {2};
     std::vector<int32_t> counts;
     for (int32_t count = 1; count <= 40; ++count) counts.push_back(count);
     for (int32_t count : {63, 64, 65, 100, 255, 256, 257, 1000}) counts.push_back(count);
@@ -130,7 +121,7 @@ TEST_P(Paths, NeverWriteOutsideTheOutputSpace) {
 }
 
 std::string path_name(const testing::TestParamInfo<Path>& info) {
-    return std::string(program_name(info.param.program)) + "_" + filter::cpu::name(info.param.isa);
+    return std::string(reference::name(info.param.program)) + "_" + filter::cpu::name(info.param.isa);
 }
 
 INSTANTIATE_TEST_SUITE_P(, Paths, testing::ValuesIn(every_path()), path_name);

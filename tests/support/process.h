@@ -61,11 +61,12 @@ bool stays_quiet(int fd, milliseconds quiet = milliseconds(300));
 // Waits for the child to end; kills it if it outlives `limit`.
 Exit wait(Child& child, milliseconds limit = milliseconds(20000));
 
-struct Outcome {
+// What a run to the end said, and how it ended.
+struct Transcript {
     std::string out, err;
     Exit exit;
 };
 // Runs to the end with `input` on a pipe, collecting standard output and error.
-Outcome run(const std::vector<std::string>& argv, const std::string& input);
+Transcript run(const std::vector<std::string>& argv, const std::string& input);
 
 }  // namespace process

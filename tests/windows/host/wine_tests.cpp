@@ -9,9 +9,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "process.h"
-#include "reference.h"
-#include "whole_buffers.h"
+#include "support/pipe_checks.h"
+#include "support/process.h"
+#include "support/reference.h"
+#include "support/whole_buffers.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ std::string byte_range(int from, int to) {
 }
 
 // Wine starts slowly; a program is known to be running once it has answered.
-const milliseconds answer(20000);
+const milliseconds startup_limit(20000);
 
 TEST(WineBytes, TextModeOnBothEnds) {
     struct Case {
@@ -84,14 +85,7 @@ TEST(WineBytes, TextModeOnBothEnds) {
          "CD\n",
          "ab"},
     };
-    for (const Case& c : cases) {
-        std::string shown;
-        for (const auto& a : c.argv) shown += " [" + a + "]";
-        process::Outcome result = process::run(under_wine(c.argv), c.in);
-        EXPECT_EQ(result.out, c.out) << shown;
-        EXPECT_EQ(result.err, "") << shown;
-        EXPECT_TRUE(result.exit.exited && result.exit.code == 0) << shown;
-    }
+    for (const Case& c : cases) pipe_checks::expect_gives(under_wine(c.argv), c.in, c.out);
 }
 
 TEST(WineBytes, APipelineOfAllThree) {
@@ -147,7 +141,7 @@ TEST(WineBytes, HelpAndVersionInTextMode) {
 TEST(WineFlushes, StutterHoldsALineUntilItsEnd) {
     process::Child child = process::spawn(under_wine({stutter}));
     process::write_all(child.in, "x\n");
-    ASSERT_EQ(process::read_some(child.out, 4, answer), "xx\r\n");
+    ASSERT_EQ(process::read_some(child.out, 4, startup_limit), "xx\r\n");
     process::write_all(child.in, "ab");
     EXPECT_TRUE(process::stays_quiet(child.out));
     process::write_all(child.in, "\n");
@@ -161,7 +155,7 @@ TEST(WineFlushes, StutterHoldsALineUntilItsEnd) {
 TEST(WineFlushes, MinusculeHoldsOnlyTheCapitalsAfterTheLastOtherByte) {
     process::Child child = process::spawn(under_wine({minuscule}));
     process::write_all(child.in, "aB");
-    ASSERT_EQ(process::read_some(child.out, 1, answer), "a");
+    ASSERT_EQ(process::read_some(child.out, 1, startup_limit), "a");
     EXPECT_TRUE(process::stays_quiet(child.out));
     child.close_input();
     EXPECT_EQ(process::read_all(child.out), "b");
@@ -176,7 +170,7 @@ TEST(WineFlushes, FlattenWritesOnlyWholeBuffersBeforeItsEnd) {
     process::Child child = process::spawn(under_wine({flatten}));
     // From a thread, so that a program writing early cannot block the test.
     std::thread feeder([&] { process::write_all(child.in, lines + "three\n"); });
-    std::string full = process::read_some(child.out, lines.size(), answer);
+    std::string full = process::read_some(child.out, lines.size(), startup_limit);
     feeder.join();
     EXPECT_EQ(full.size(), lines.size());
     EXPECT_EQ(full.find('\n'), std::string::npos);
@@ -187,7 +181,7 @@ TEST(WineFlushes, FlattenWritesOnlyWholeBuffersBeforeItsEnd) {
 }
 
 // The runtime's text mode adds a CR before each LF on the way out.
-std::string with_crs(const std::string& bytes) {
+std::string with_crs(std::string_view bytes) {
     std::string s;
     for (char c : bytes) {
         if (c == '\n') s.push_back('\r');
@@ -200,26 +194,9 @@ std::string with_crs(const std::string& bytes) {
 TEST(WineFlushes, AFullBufferWaitsForOneMoreByte) {
     const std::string path[] = {stutter, minuscule, flatten};
     for (const whole_buffers::Case& c : whole_buffers::cases()) {
-        std::vector<std::string> argv = {path[int(c.program)]};
-        if (c.program == reference::Program::stutter) argv.push_back(std::to_string(c.count));
-        std::string shown;
-        for (const auto& a : argv) shown += " [" + a.substr(a.rfind('/') + 1) + "]";
-        SCOPED_TRACE(shown + " on " + std::to_string(c.input.size()) + " bytes");
-        reference::Model model(c.program, static_cast<size_t>(c.count));
-        model.feed(c.input);
-        const std::string released = with_crs(model.output.substr(0, c.released));
-        process::Child child = process::spawn(under_wine(argv));
-        std::thread feeder([&] { process::write_all(child.in, c.input); });
-        EXPECT_EQ(process::read_some(child.out, released.size(), answer), released);
-        feeder.join();
-        // Nothing more comes once the program has read all and waits for more.
-        EXPECT_TRUE(process::drained(child.in, answer));
-        EXPECT_TRUE(process::stays_quiet(child.out));
-        child.close_input();
-        EXPECT_EQ(process::read_all(child.out), with_crs(model.output.substr(c.released)));
-        EXPECT_EQ(process::wait(child).code, 0);
-        child.close_output();
-        close(child.err);
+        pipe_checks::Held h = pipe_checks::whole_buffer(c, path[int(c.program)]);
+        h.argv = under_wine(h.argv);
+        pipe_checks::check_held(h, with_crs, startup_limit);
     }
 }
 
@@ -262,7 +239,7 @@ TEST(WineFailures, AFailedReadIsReported) {
 TEST(WineFailures, AReaderGoneEndsTheProgramQuietly) {
     process::Child child = process::spawn(under_wine({stutter, "1000000"}));
     process::write_all(child.in, "\n");
-    ASSERT_EQ(process::read_some(child.out, 2, answer), "\r\n") << "running";
+    ASSERT_EQ(process::read_some(child.out, 2, startup_limit), "\r\n") << "running";
     child.close_output();
     process::write_all(child.in, "ab\n");
     EXPECT_EQ(process::read_all(child.err), "");

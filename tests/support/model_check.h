@@ -17,7 +17,7 @@
 
 namespace model_check {
 
-using reference::Program;
+using reference::Tool;
 
 // One rule of each program, on the instruction set given or on the one the
 // program itself would pick.
@@ -27,11 +27,11 @@ struct Rules {
           minuscule(isa ? minuscule::Minuscule(*isa) : minuscule::Minuscule()),
           flatten(isa ? flatten::Flatten(*isa) : flatten::Flatten()) {}
 
-    filter::Rule& of(Program program) {
+    filter::Rule& of(Tool program) {
         switch (program) {
-            case Program::stutter: return stutter;
-            case Program::minuscule: return minuscule;
-            case Program::flatten: break;
+            case Tool::stutter: return stutter;
+            case Tool::minuscule: return minuscule;
+            case Tool::flatten: break;
         }
         return flatten;
     }
@@ -51,10 +51,10 @@ struct Cut {
 // At every read, the sink must hold exactly what a stdio stream with a buffer
 // of `cut.out_size` bytes would have written (everything, for a terminal);
 // at the end, all the model's output.
-inline void expect_like_model(filter::Rule& rule, Program program, int32_t count, std::string_view input, Cut cut) {
-    reference::Model model(program, static_cast<size_t>(count), cut.out_size);
-    SCOPED_TRACE(testing::Message() << "program " << int(model.program) << " count " << model.count << " piece "
-                                    << cut.piece << " in " << cut.in_size << " out " << cut.out_size
+inline void expect_like_model(filter::Rule& rule, Tool program, int32_t count, std::string_view input, Cut cut) {
+    reference::ReadByRead reads(program, static_cast<size_t>(count), cut.out_size, cut.terminal, input);
+    SCOPED_TRACE(testing::Message() << reference::name(program) << " count " << count << " piece " << cut.piece
+                                    << " in " << cut.in_size << " out " << cut.out_size
                                     << (cut.terminal ? " terminal" : ""));
     std::vector<uint8_t> in(cut.in_size), out(cut.out_size);
     memory_io::ScriptedSource source;
@@ -63,15 +63,12 @@ inline void expect_like_model(filter::Rule& rule, Program program, int32_t count
     memory_io::RecordingSink sink;
     sink.terminal = cut.terminal;
 
-    size_t fed = 0;
     source.on_read = [&] {
-        model.feed(input.substr(fed, source.delivered - fed));
-        fed = source.delivered;
-        const size_t due = cut.terminal ? model.output.size() : model.written;
-        ASSERT_EQ(sink.written, model.output.substr(0, due)) << "after " << fed << " bytes";
+        reads.feed_to(source.delivered);
+        ASSERT_EQ(sink.written, reads.due()) << "after " << reads.fed() << " bytes";
     };
     EXPECT_EQ(filter::pump(rule, source, sink, in, out).outcome, filter::Outcome::done);
-    EXPECT_EQ(sink.written, model.output);
+    EXPECT_EQ(sink.written, reads.model.output);
 }
 
 }  // namespace model_check

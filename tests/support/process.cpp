@@ -163,7 +163,7 @@ Exit wait(Child& child, milliseconds limit) {
     return {false, -1, WTERMSIG(status)};
 }
 
-Outcome run(const std::vector<std::string>& argv, const std::string& input) {
+Transcript run(const std::vector<std::string>& argv, const std::string& input) {
     Child child = spawn(argv);
     // Feed from a thread so a large output cannot block the feeding.
     std::thread feeder([&] {
@@ -174,14 +174,14 @@ Outcome run(const std::vector<std::string>& argv, const std::string& input) {
         }
         child.close_input();
     });
-    Outcome outcome;
-    outcome.out = read_all(child.out);
+    Transcript transcript;
+    transcript.out = read_all(child.out);
     feeder.join();
-    outcome.err = read_all(child.err);
-    outcome.exit = wait(child);
+    transcript.err = read_all(child.err);
+    transcript.exit = wait(child);
     child.close_output();
     close(child.err);
-    return outcome;
+    return transcript;
 }
 
 }  // namespace process

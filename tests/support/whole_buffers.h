@@ -16,7 +16,7 @@
 namespace whole_buffers {
 
 struct Case {
-    reference::Program program;
+    reference::Tool program;
     int32_t count;  // stutter only
     std::string input;
     size_t released;  // bytes of output written before the input ends
@@ -30,26 +30,26 @@ inline std::string run_of(std::string_view head, size_t size, char c) {
 }
 
 inline std::vector<Case> cases() {
-    using reference::Program;
+    using reference::Tool;
     constexpr size_t n = filter::output_capacity;
     constexpr int32_t whole = static_cast<int32_t>(n);
     return {
-        {Program::flatten, 2, run_of("", n, 'z'), 0},
-        {Program::flatten, 2, run_of("", n + 1, 'z'), n},
-        {Program::flatten, 2, run_of("", 2 * n, 'z'), n},
-        {Program::minuscule, 2, run_of("", n, 'Q'), 0},
-        {Program::minuscule, 2, run_of(".", n, 'Q'), 1},
-        {Program::minuscule, 2, run_of(".", n + 3, 'Q'), 1 + n},
-        {Program::minuscule, 2, run_of(".", 2 * n, 'Q'), 1 + n},
-        {Program::stutter, 2, run_of("", n / 2, 'z'), 0},
-        {Program::stutter, 2, run_of("", n, 'z'), n},
-        {Program::stutter, 4, run_of("\n", n / 4, 'z'), 1},
-        {Program::stutter, 4, run_of("\n", n / 2, 'z'), 1 + n},
-        {Program::stutter, 1, run_of("\n", n + 5, 'z'), 1 + n},
+        {Tool::flatten, 2, run_of("", n, 'z'), 0},
+        {Tool::flatten, 2, run_of("", n + 1, 'z'), n},
+        {Tool::flatten, 2, run_of("", 2 * n, 'z'), n},
+        {Tool::minuscule, 2, run_of("", n, 'Q'), 0},
+        {Tool::minuscule, 2, run_of(".", n, 'Q'), 1},
+        {Tool::minuscule, 2, run_of(".", n + 3, 'Q'), 1 + n},
+        {Tool::minuscule, 2, run_of(".", 2 * n, 'Q'), 1 + n},
+        {Tool::stutter, 2, run_of("", n / 2, 'z'), 0},
+        {Tool::stutter, 2, run_of("", n, 'z'), n},
+        {Tool::stutter, 4, run_of("\n", n / 4, 'z'), 1},
+        {Tool::stutter, 4, run_of("\n", n / 2, 'z'), 1 + n},
+        {Tool::stutter, 1, run_of("\n", n + 5, 'z'), 1 + n},
         // One byte's copies fill the buffer, or overflow it.
-        {Program::stutter, whole, "z", 0},
-        {Program::stutter, whole + 1, "z", n},
-        {Program::stutter, 2 * whole, "z", n},
+        {Tool::stutter, whole, "z", 0},
+        {Tool::stutter, whole + 1, "z", n},
+        {Tool::stutter, 2 * whole, "z", n},
     };
 }
 

@@ -1,0 +1,81 @@
+// The real programs checked through pipes, on Linux and under wine alike:
+// what comes out of a run to the end, and what the reader of a pipe has
+// while a program still waits for input.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "process.h"
+#include "reference.h"
+#include "whole_buffers.h"
+
+namespace pipe_checks {
+
+// A command line as a test's trace shows it, the programs without their folders.
+inline std::string shown(const std::vector<std::string>& argv) {
+    std::string s;
+    for (const std::string& a : argv) s += " [" + a.substr(a.rfind('/') + 1) + "]";
+    return s;
+}
+
+// Runs `argv` to the end on `in`: exactly `out`, nothing on standard error, success.
+inline void expect_gives(const std::vector<std::string>& argv, const std::string& in, const std::string& out) {
+    SCOPED_TRACE(shown(argv));
+    process::Transcript result = process::run(argv, in);
+    EXPECT_EQ(result.out, out);
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(result.exit.exited && result.exit.code == 0);
+}
+
+struct Held {
+    std::vector<std::string> argv;
+    std::string in;
+    std::string released;  // arrives at once
+    std::string rest;      // arrives only at the end
+};
+
+// The bytes a program writes as its reader gets them: unchanged here, with
+// CRs added by the Windows runtime's text mode.
+using Expected = std::function<std::string(std::string_view)>;
+inline std::string as_written(std::string_view bytes) { return std::string(bytes); }
+
+// A whole-buffer case, run by the program at `path`.
+inline Held whole_buffer(const whole_buffers::Case& c, const std::string& path) {
+    std::vector<std::string> argv = {path};
+    if (c.program == reference::Tool::stutter) argv.push_back(std::to_string(c.count));
+    reference::Model model(c.program, static_cast<size_t>(c.count));
+    model.feed(c.input);
+    return {argv, c.input, model.output.substr(0, c.released), model.output.substr(c.released)};
+}
+
+// `limit` is how long the program may take to write what it releases, and to
+// read all it is given.
+inline void check_held(const Held& c, const Expected& expected = as_written,
+                       std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) {
+    SCOPED_TRACE(shown(c.argv) + " on " + std::to_string(c.in.size()) + " bytes \"" + c.in.substr(0, 20) + "\"");
+    const std::string released = expected(c.released);
+    process::Child child = process::spawn(c.argv);
+    // From a thread, so that a program writing early cannot block the test.
+    std::thread feeder([&] { process::write_all(child.in, c.in); });
+    EXPECT_EQ(process::read_some(child.out, released.size(), limit), released);
+    feeder.join();
+    // Nothing more comes once the program has read all and waits for more.
+    EXPECT_TRUE(process::drained(child.in, limit));
+    EXPECT_TRUE(process::stays_quiet(child.out));
+    child.close_input();
+    EXPECT_EQ(process::read_all(child.out), expected(c.rest));
+    process::Exit exit = process::wait(child);
+    EXPECT_TRUE(exit.exited && exit.code == 0);
+    child.close_output();
+    close(child.err);
+}
+
+}  // namespace pipe_checks
