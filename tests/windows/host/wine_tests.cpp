@@ -114,7 +114,7 @@ TEST(WineBytes, HelpAndVersionInTextMode) {
         name = name.substr(0, name.rfind(".exe"));
         for (const char* option : {"--help", "--version"}) {
             SCOPED_TRACE(name + " " + option);
-            process::Outcome result = process::run(under_wine({program, option}), "");
+            process::Transcript result = process::run(under_wine({program, option}), "");
             EXPECT_TRUE(result.exit.exited && result.exit.code == 0);
             EXPECT_EQ(result.err, "");
             std::vector<std::string> lines;
