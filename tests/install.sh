@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # `cmake --install --strip` of this build: the programs, stripped, their
 # manual pages and the documents, and the programs run from there.
-# Usage: install.sh CMAKE BUILD_DIR VERSION
+# Usage: install.sh CMAKE BUILD_DIR VERSION [RUNNER...]
 set -euo pipefail
 cmake=$1 build=$2 version=$3
+shift 3
 source "$(dirname "$0")/helpers.sh"
+runner=("$@")
 need readelf
 make_work
 
