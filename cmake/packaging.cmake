@@ -1,11 +1,16 @@
 # What is installed beside the programs, and the packages made of it:
-# `cpack -G TGZ` in the static build (any x86-64 Linux), DEB and RPM in the
-# dynamic one (the package preset), ZIP in the Windows one.
+# `cpack -G TGZ` in the static build, DEB and RPM in the dynamic one (the
+# package preset), ZIP in the Windows one. Each names the target's processor,
+# whatever machine builds it.
 
-# The copyright line is LICENSE's own; the pages, the packages and the Windows
-# resources take it from there.
-file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE FILTERS_COPYRIGHT REGEX "^Copyright \\(c\\) " LIMIT_COUNT 1)
-string(REGEX REPLACE "^Copyright \\(c\\) " "" FILTERS_COPYRIGHT "${FILTERS_COPYRIGHT}")
+# LICENSE, read once: its copyright line for the pages, the packages and the
+# Windows resources, its text for Debian's copyright file.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE filter_license)
+if(NOT filter_license MATCHES "^[^\n]+\n\nCopyright \\(c\\) ([^\n]+)\n\n(.*[^\n])\n*$")
+  message(FATAL_ERROR "LICENSE: no title, copyright line and text")
+endif()
+set(FILTERS_COPYRIGHT "${CMAKE_MATCH_1}")
+set(filter_license "${CMAKE_MATCH_2}")
 string(REGEX REPLACE "^[0-9, -]+ " "" FILTERS_AUTHORS "${FILTERS_COPYRIGHT}")
 
 # Placeholders for whoever publishes the packages.
@@ -13,7 +18,72 @@ set(FILTERS_PACKAGE_MAINTAINER "Filters developers <filters@example.org>"
     CACHE STRING "Maintainer of the Debian package and packager of the RPM")
 set(FILTERS_HOMEPAGE "https://example.org/byte-filters" CACHE STRING "Homepage field of the packages")
 
-# The manual pages carry the project's version.
+# NEWS.md is the one changelog: its entries, "## VERSION (YYYY-MM-DD)" then
+# a list, become Debian's and the RPM's, and the newest date is the release
+# date of the manual pages.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/NEWS.md)
+file(READ ${PROJECT_SOURCE_DIR}/NEWS.md filter_news)
+# Kept apart from CMake's list separator while the lines are a list.
+string(REPLACE ";" "<semicolon>" filter_news "${filter_news}")
+string(REPLACE "`" "" filter_news "${filter_news}")
+string(REPLACE "\n" ";" filter_news "${filter_news}")
+set(FILTERS_RELEASE_DATE "")
+set(filter_debian_changelog "")
+set(filter_rpm_changelog "")
+set(filter_entry_end "")
+set(filter_weekdays Sun Mon Tue Wed Thu Fri Sat)
+set(filter_months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+foreach(line IN LISTS filter_news)
+  if(line MATCHES "^## ([0-9][0-9.]*) \\(([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])\\)$")
+    set(version ${CMAKE_MATCH_1})
+    set(year ${CMAKE_MATCH_2})
+    math(EXPR month "${CMAKE_MATCH_3}")
+    math(EXPR day "${CMAKE_MATCH_4}")
+    if(FILTERS_RELEASE_DATE STREQUAL "")
+      set(FILTERS_RELEASE_DATE "${year}-${CMAKE_MATCH_3}-${CMAKE_MATCH_4}")
+    endif()
+    # The day of the week, which both changelogs give (Sakamoto's method).
+    set(offsets 0 3 2 5 0 3 5 1 4 6 2 4)
+    math(EXPR index "${month} - 1")
+    list(GET offsets ${index} offset)
+    set(y ${year})
+    if(month LESS 3)
+      math(EXPR y "${y} - 1")
+    endif()
+    math(EXPR weekday "(${y} + ${y} / 4 - ${y} / 100 + ${y} / 400 + ${offset} + ${day}) % 7")
+    list(GET filter_weekdays ${weekday} weekday)
+    list(GET filter_months ${index} month_name)
+    string(APPEND filter_debian_changelog "${filter_entry_end}"
+           "${FILTERS_PACKAGE_NAME} (${version}) unstable<semicolon> urgency=medium\n\n")
+    set(filter_entry_end "\n -- ${FILTERS_PACKAGE_MAINTAINER}  ${weekday}, ${CMAKE_MATCH_4} ${month_name} ${year} 12:00:00 +0000\n\n")
+    string(APPEND filter_rpm_changelog
+           "* ${weekday} ${month_name} ${CMAKE_MATCH_4} ${year} ${FILTERS_PACKAGE_MAINTAINER} - ${version}-1\n")
+  elseif(filter_entry_end STREQUAL "" OR line STREQUAL "")
+    # The text above the first entry, and the blank lines.
+  elseif(line MATCHES "^- (.*)$")
+    string(APPEND filter_debian_changelog "  * ${CMAKE_MATCH_1}\n")
+    string(APPEND filter_rpm_changelog "- ${CMAKE_MATCH_1}\n")
+  elseif(line MATCHES "^  (.*)$")
+    string(APPEND filter_debian_changelog "    ${CMAKE_MATCH_1}\n")
+    string(APPEND filter_rpm_changelog "  ${CMAKE_MATCH_1}\n")
+  else()
+    message(FATAL_ERROR "NEWS.md: an entry is a list of items, not '${line}'")
+  endif()
+endforeach()
+if(FILTERS_RELEASE_DATE STREQUAL "")
+  message(FATAL_ERROR "NEWS.md has no entry '## VERSION (YYYY-MM-DD)'")
+endif()
+string(APPEND filter_debian_changelog "${filter_entry_end}")
+string(REGEX REPLACE "\n+$" "\n" filter_debian_changelog "${filter_debian_changelog}")
+# rpm would expand a % in the changelog.
+string(REPLACE "%" "%%" filter_rpm_changelog "${filter_rpm_changelog}")
+foreach(changelog IN ITEMS filter_debian_changelog filter_rpm_changelog)
+  string(REPLACE "<semicolon>" ";" ${changelog} "${${changelog}}")
+endforeach()
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/debian/changelog CONTENT "${filter_debian_changelog}" @ONLY)
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/rpm/changelog CONTENT "${filter_rpm_changelog}" @ONLY)
+
+# The manual pages carry the project's version and the release date.
 set(FILTER_MAN_PAGES)
 foreach(program IN LISTS FILTER_PROGRAMS)
   configure_file(${PROJECT_SOURCE_DIR}/man/${program}.1.in ${PROJECT_BINARY_DIR}/man/${program}.1 @ONLY)
@@ -88,14 +158,10 @@ else()
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .
           COMPONENT archive EXCLUDE_FROM_ALL)
 
-  # Debian's own: the licence in its machine-readable form, and a changelog.
-  file(READ ${PROJECT_SOURCE_DIR}/LICENSE filter_license)
-  string(REGEX REPLACE "^.*\n\n(Permission is hereby)" "\\1" filter_license "${filter_license}")
-  string(REGEX REPLACE "\n+$" "" filter_license "${filter_license}")
-  string(REGEX REPLACE "\n\n" "\n.\n" filter_license "${filter_license}")
-  string(REGEX REPLACE "\n" "\n " FILTERS_LICENSE_TEXT " ${filter_license}")
+  # Debian's own: the licence in its machine-readable form, and the changelog.
+  string(REGEX REPLACE "\n\n" "\n.\n" FILTERS_LICENSE_TEXT "${filter_license}")
+  string(REGEX REPLACE "\n" "\n " FILTERS_LICENSE_TEXT " ${FILTERS_LICENSE_TEXT}")
   configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/copyright.in ${PROJECT_BINARY_DIR}/debian/copyright @ONLY)
-  configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/changelog.in ${PROJECT_BINARY_DIR}/debian/changelog @ONLY)
   if(FILTERS_GZIP)
     add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/debian/changelog.gz
       COMMAND ${FILTERS_GZIP} -9nkf ${PROJECT_BINARY_DIR}/debian/changelog
@@ -120,8 +186,35 @@ every line end into a space. They stream bytes, with no locale, and flush
 where a pipeline needs it: stutter after each line end, minuscule after
 each byte it passes unchanged.]])
 set(CPACK_STRIP_FILES ON)
+
+# Which installed files go into which kind of package. Each package is made of
+# one component install of all its components together.
+set(CPACK_FILTERS_COMPONENTS_DEB programs docs debian) # the licence is in Debian's copyright
+set(CPACK_FILTERS_COMPONENTS_RPM programs docs license)
+set(CPACK_FILTERS_COMPONENTS_ZIP programs docs license)
+set(CPACK_FILTERS_COMPONENTS_TGZ programs archive) # README.md and LICENSE at its top
+foreach(generator IN ITEMS DEB RPM ARCHIVE)
+  set(CPACK_${generator}_COMPONENT_INSTALL ON)
+endforeach()
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+# CPack reads the list for the generator at hand from here.
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/package_contents.cmake)
+
+# The target's processor names the packages, not the build machine's: CPack
+# would ask dpkg and uname here.
 if(NOT WIN32)
   set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
+  set(CPACK_RPM_PACKAGE_ARCHITECTURE ${CMAKE_SYSTEM_PROCESSOR})
+  find_program(FILTERS_DPKG_ARCHITECTURE dpkg-architecture)
+  if(FILTERS_DPKG_ARCHITECTURE AND CMAKE_LIBRARY_ARCHITECTURE)
+    execute_process(COMMAND ${FILTERS_DPKG_ARCHITECTURE} -t ${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
+                    OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE
+                    ERROR_QUIET)
+  endif()
+  if(NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE AND CMAKE_CROSSCOMPILING AND NOT FILTERS_STATIC)
+    message(WARNING "No Debian name for ${CMAKE_LIBRARY_ARCHITECTURE} (dpkg-architecture from dpkg-dev): "
+                    "the .deb would be labelled for the build machine")
+  endif()
 endif()
 
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${FILTERS_PACKAGE_MAINTAINER}")
@@ -136,13 +229,21 @@ endif()
 
 set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
 set(CPACK_RPM_PACKAGE_LICENSE MIT)
-set(CPACK_RPM_PACKAGE_GROUP Applications/Text)
+# CPack always writes a Group line; this is the value rpmbuild itself gives a
+# package without one, so the header is that of a package without Group.
+set(CPACK_RPM_PACKAGE_GROUP Unspecified)
 set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_RPM_CHANGELOG_FILE ${PROJECT_BINARY_DIR}/rpm/changelog)
+set(CPACK_RPM_USER_FILELIST "%license /usr/${filter_doc_destination}/LICENSE")
 # These belong to the system's own packages.
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/share/man /usr/share/man/man1)
+# The packager, as in the .deb; and under SOURCE_DATE_EPOCH, the same RPM from
+# every build: its build time and its files' times that date, no host name.
+set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${FILTERS_PACKAGE_MAINTAINER}
+%define _buildhost reproducible
+%define use_source_date_epoch_as_buildtime 1
+%define clamp_mtime_to_source_date_epoch 1")
 
-# Each kind of package takes its own share of the installed files.
-set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/package_contents.cmake)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
 elseif(FILTERS_STATIC)
@@ -150,6 +251,36 @@ elseif(FILTERS_STATIC)
 else()
   set(CPACK_GENERATOR DEB RPM)
 endif()
+if(CPACK_GENERATOR MATCHES "ZIP|TGZ")
+  # An archive unpacks into a folder of its own name (the Debian and RPM
+  # generators would nest the whole tree in it).
+  set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
+endif()
+# The source release is the tracked files, made by the source_release target
+# below; CPack's own would take whatever lies in the folder.
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build/")
+# Kept for the checks: CPack leaves its source settings in these.
+set(FILTERS_PACKAGE_GENERATORS ${CPACK_GENERATOR})
 include(CPack)
+# CPack's name for the TGZ and the ZIP.
+set(FILTERS_ARCHIVE_NAME ${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-${CPACK_SYSTEM_NAME})
+
+# build/source/byte-filters-VERSION.tar.gz and its SHA256SUMS, from git.
+find_package(Git QUIET)
+if(GIT_EXECUTABLE AND EXISTS ${PROJECT_SOURCE_DIR}/.git)
+  set(FILTERS_SOURCE_NAME ${FILTERS_PACKAGE_NAME}-${PROJECT_VERSION})
+  add_custom_target(source_release
+    COMMAND ${CMAKE_COMMAND} -DGIT=${GIT_EXECUTABLE} -DSOURCE=${PROJECT_SOURCE_DIR}
+            -DOUTPUT=${PROJECT_BINARY_DIR} -DNAME=${FILTERS_SOURCE_NAME}
+            -P ${PROJECT_SOURCE_DIR}/cmake/source_release.cmake
+    VERBATIM)
+endif()
+
+# The packages' own checks, run after cpack (the package workflows do both).
+option(FILTERS_PACKAGE_CHECKS "Test the packages that cpack makes in this build" OFF)
+option(FILTERS_SOURCE_CHECKS "Test the source release that the source_release target makes" OFF)
+if(FILTERS_PACKAGE_CHECKS OR FILTERS_SOURCE_CHECKS)
+  enable_testing()
+  include(${PROJECT_SOURCE_DIR}/tests/package_tests.cmake)
+endif()

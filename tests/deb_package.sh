@@ -1,29 +1,25 @@
 #!/usr/bin/env bash
-# Makes the Debian package from the dynamic build, checks its fields and
-# contents, runs lintian on it where it is installed, then unpacks it and runs
-# the programs from it.
-# Usage: deb_package.sh CPACK BUILD_DIR VERSION
+# The Debian package that cpack made in BUILD_DIR: its name and fields,
+# labelled for the programs' processor, its contents, lintian's verdict where
+# it is installed; then the programs run from it (through RUNNER, e.g. qemu,
+# when they are for another machine).
+# Usage: deb_package.sh BUILD_DIR VERSION ARCHITECTURE [RUNNER...]
 set -euo pipefail
-cpack=$1 build=$2 version=$3
-source "$(dirname "$0")/package_checks.sh"
-command -v dpkg-deb >/dev/null || { echo "dpkg-deb is not installed"; exit 77; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+build=$1 version=$2 architecture=$3
+shift 3
+source "$(dirname "$0")/helpers.sh"
+runner=("$@")
+need dpkg-deb readelf
+make_work
 
-"$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$work/package" > "$work/cpack.log" 2>&1 \
-    || { cat "$work/cpack.log"; fail "cpack failed"; }
-debs=("$work"/package/*.deb)
-[ "${#debs[@]}" = 1 ] && [ -f "${debs[0]}" ] || fail "cpack made ${#debs[@]} packages"
-deb=${debs[0]}
-
+deb=$build/byte-filters_${version}_$architecture.deb
+[ -f "$deb" ] || { ls "$build"; fail "no $(basename "$deb") in $build: cpack makes it"; }
 dpkg-deb -I "$deb"
 for field in Package Maintainer Description Homepage; do
     [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "the package has no $field"
 done
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "Version is not $version"
-if command -v dpkg >/dev/null; then
-    [ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ] || fail "wrong Architecture"
-fi
+[ "$(dpkg-deb -f "$deb" Architecture)" = "$architecture" ] || fail "Architecture is not $architecture"
 if command -v dpkg-shlibdeps >/dev/null; then
     dpkg-deb -f "$deb" Depends | grep -q '^libc6 (>= [0-9.]*)' || fail "Depends does not name the C library"
 fi
@@ -39,12 +35,20 @@ owned -rw-r--r-- usr/share/doc/byte-filters/changelog\.gz
 
 dpkg-deb -x "$deb" "$work/root"
 [ "$(linking "$work/root/usr/bin")" = "dynamic " ] || fail "the packaged programs are not all linked dynamically"
+case $architecture in
+    amd64) elf="Advanced Micro Devices X86-64" ;;
+    arm64) elf=AArch64 ;;
+    i386) elf="Intel 80386" ;;
+    *) elf="" ;;
+esac
+[ -z "$elf" ] || [ "$(machine "$work/root/usr/bin")" = "$elf" ] || fail "the programs are not for $architecture"
 check_programs "$work/root/usr/bin" "$version"
 doc=$work/root/usr/share/doc/byte-filters
 head -n 1 "$doc/copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' \
     || fail "copyright is not in the machine-readable format"
 grep -q '^License: Expat$' "$doc/copyright" || fail "copyright names no Expat licence"
 zcat "$doc/changelog.gz" | head -n 1 | grep -q "^byte-filters ($version) " || fail "changelog does not start at $version"
+zcat "$doc/changelog.gz" | grep -q '^  \* ' || fail "changelog has no item"
 for page in "$doc/changelog.gz" "$work"/root/usr/share/man/man1/*.gz; do
     # -9n: best compression, no stored name or time.
     file "$page" | grep -q 'max compression' || fail "$page is not compressed by gzip -9"

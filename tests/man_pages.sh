@@ -6,10 +6,10 @@
 set -euo pipefail
 bin=$1 release=$2
 shift 2
-command -v groff >/dev/null || { echo "groff is not installed"; exit 77; }
+source "$(dirname "$0")/helpers.sh"
+need groff
 export PATH="$bin:$PATH"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+make_work
 status=0
 
 for page in "$@"; do

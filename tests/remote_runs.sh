@@ -6,16 +6,15 @@
 # Usage: remote_runs.sh BIN_DIR
 set -euo pipefail
 bin=$1
+source "$(dirname "$0")/helpers.sh"
 sshd=$(command -v sshd || echo /usr/sbin/sshd)
-for tool in "$sshd" ssh ssh-keygen parallel rsync; do
-    # parallel copies --basefile with rsync.
-    command -v "$tool" >/dev/null || { echo "$tool is not installed"; exit 77; }
-done
-work=$(mktemp -d)
+# parallel copies --basefile with rsync.
+need "$sshd" ssh ssh-keygen parallel rsync
+make_work
 sshd_pid='' pids=()
 # Without sshd the checks still running end soon; they write into $work.
 # shellcheck disable=SC2317 # run by the trap
-stop() {
+at_exit() {
     if [ -n "$sshd_pid" ]; then
         kill "$sshd_pid" 2>/dev/null || true
         wait "$sshd_pid" 2>/dev/null || true
@@ -23,15 +22,12 @@ stop() {
     for pid in "${pids[@]}"; do
         wait "$pid" 2>/dev/null || true
     done
-    rm -rf "$work"
 }
-trap stop EXIT
 trap 'exit 129' HUP
 trap 'exit 130' INT
 trap 'exit 143' TERM
 # parallel keeps its own files under HOME and TMPDIR.
 export HOME=$work TMPDIR=$work
-fail() { echo "$*"; exit 1; }
 
 # sshd run by root wants its privilege separation folder, which only exists
 # where the system's own sshd has run since boot.
@@ -92,15 +88,8 @@ $ssh_command 127.0.0.1 true || { cat "$work/sshd.log"; fail "ssh to the test's s
 hosts="1/127.0.0.1,1/$user@127.0.0.1"
 dead_host="1/127.0.0.1,1/127.0.0.2"
 
-# About 100 KiB, split into several blocks: mixed-case lines with LF, CR LF
-# and lone CR ends, and every byte value, zero and 128 to 255 included.
-every_byte=$(for c in $(seq 0 255); do printf '\\%03o' "$c"; done)
-for i in $(seq 1 200); do
-    printf 'Line %d: MiXeD CaSe, THEN lower.\r\nA lone CR\rafter\n' "$i"
-    # shellcheck disable=SC2059 # the escapes are the point
-    printf "$every_byte"
-    printf '%0200d' 0 | tr 0 Q
-done > "$work/input"
+# About 100 KiB, split into several blocks.
+mixed_input 200 > "$work/input"
 block=24k
 
 # One check, run in the background with the others: NAME EXPECT SSHLOGINS

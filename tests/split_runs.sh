@@ -5,19 +5,13 @@
 # Usage: split_runs.sh BIN_DIR
 set -euo pipefail
 bin=$1
-command -v parallel >/dev/null || { echo "GNU parallel is not installed"; exit 77; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/helpers.sh"
+need parallel
+make_work
 export TMPDIR=$work
 
-# About 200 KiB: mixed-case lines with LF, CR LF and lone CR ends, and every
-# byte value, the zero byte and 128 to 255 included, now and then.
-every_byte=$(for c in $(seq 0 255); do printf '\\%03o' "$c"; done)
-for i in $(seq 1 400); do
-    printf 'Line %d: MiXeD CaSe, THEN lower.\n\r\nA lone CR\rafter\n' "$i"
-    printf "$every_byte"
-    printf '%0400d' 0 | tr 0 Q
-done > "$work/input"
+# About 280 KiB, split below into 8 KiB blocks.
+mixed_input 400 > "$work/input"
 size=$(stat -c %s "$work/input")
 block=8k
 [ "$size" -gt $((8 * 8192)) ] || { echo "the input is too small to split"; exit 1; }

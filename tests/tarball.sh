@@ -1,37 +1,34 @@
 #!/usr/bin/env bash
-# The build as it is installed and as its tarball: the programs, the manual
-# pages, LICENSE and README.md; from the default, static build, programs that
-# need no library.
-# Usage: tarball.sh CMAKE CPACK BUILD_DIR VERSION static|dynamic
+# The tarball that cpack made in BUILD_DIR: named for the programs' processor,
+# holding the programs, the manual pages, LICENSE and README.md; programs
+# linked as asked, for that processor, and running (through RUNNER when they
+# are for another machine).
+# Usage: tarball.sh BUILD_DIR PACKAGE_FILE_NAME VERSION static|dynamic [RUNNER...]
 set -euo pipefail
-cmake=$1 cpack=$2 build=$3 version=$4 linked=$5
-source "$(dirname "$0")/package_checks.sh"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+build=$1 name=$2 version=$3 linked=$4
+shift 4
+source "$(dirname "$0")/helpers.sh"
+runner=("$@")
+need readelf
+make_work
 pages=$(if command -v gzip >/dev/null; then echo .1.gz; else echo .1; fi)
 
-"$cmake" --install "$build" --prefix "$work/prefix" > "$work/install.log" \
-    || { cat "$work/install.log"; fail "cmake --install failed"; }
-for path in "${programs[@]/#/bin/}" "${programs[@]/#/share/man/man1/}" share/doc/byte-filters/LICENSE; do
-    [ -e "$work/prefix/$path"* ] || fail "cmake --install left no $path"
-done
-check_programs "$work/prefix/bin" "$version"
-
-"$cpack" --config "$build/CPackConfig.cmake" -G TGZ -B "$work/package" > "$work/cpack.log" 2>&1 \
-    || { cat "$work/cpack.log"; fail "cpack failed"; }
-name=byte-filters-$version-Linux-$(uname -m)
-tarball=$work/package/$name.tar.gz
-[ -f "$tarball" ] || { ls "$work/package"; fail "no $(basename "$tarball")"; }
+tarball=$build/$name.tar.gz
+[ -f "$tarball" ] || { ls "$build"; fail "no $(basename "$tarball") in $build: cpack makes it"; }
 tar -tzvf "$tarball" | tee "$work/contents"
-tar -tzf "$tarball" | sort > "$work/names"
-for path in LICENSE README.md "${programs[@]/#/bin/}" "${programs[@]/#/share/man/man1/}"; do
-    grep -q "^$name/$path" "$work/names" || fail "the tarball has no $path"
-done
+tar -tzf "$tarball" | grep -v '/$' | sort > "$work/names"
+printf "$name/%s\n" LICENSE README.md "${programs[@]/#/bin/}" "${programs[@]/#/share/man/man1/}" \
+    | sed "s|/man1/.*|&$pages|" | sort > "$work/expected"
+diff "$work/expected" "$work/names" || fail "the tarball does not hold exactly the files above"
 tar -xzf "$tarball" -C "$work"
 [ "$(linking "$work/$name/bin")" = "$linked " ] || fail "the programs in the tarball are not all $linked"
+processor=${name##*-}
+case $processor in
+    x86_64) elf="Advanced Micro Devices X86-64" ;;
+    aarch64) elf=AArch64 ;;
+    *) elf="" ;;
+esac
+[ -z "$elf" ] || [ "$(machine "$work/$name/bin")" = "$elf" ] || fail "the programs are not for $processor"
 check_programs "$work/$name/bin" "$version"
 cmp "$work/$name/LICENSE" "$(dirname "$0")/../LICENSE"
-for program in "${programs[@]}"; do
-    [ -f "$work/$name/share/man/man1/$program$pages" ] || fail "no page $program$pages"
-done
 echo "$(basename "$tarball") holds and runs all three programs"

@@ -2,19 +2,15 @@
 # The Windows ZIP: exactly its files, text files with CR LF, a version
 # resource in each program, and the programs run from it under wine, the
 # README's cmd.exe examples included.
-# Usage: zip_package.sh CMAKE CPACK BUILD_DIR VERSION  (with WINE and WINEPREFIX set)
+# Usage: zip_package.sh CMAKE BUILD_DIR PACKAGE_FILE_NAME VERSION  (with WINE and WINEPREFIX set)
 set -euo pipefail
-cmake=$1 cpack=$2 build=$3 version=$4
-programs=(stutter minuscule flatten)
-fail() { echo "$*"; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+cmake=$1 build=$2 name=$3 version=$4
+source "$(dirname "$0")/../helpers.sh"
+need strings file
+make_work
 
-"$cpack" --config "$build/CPackConfig.cmake" -G ZIP -B "$work/package" > "$work/cpack.log" 2>&1 \
-    || { cat "$work/cpack.log"; fail "cpack failed"; }
-name=byte-filters-$version-win32
-zip=$work/package/$name.zip
-[ -f "$zip" ] || { ls "$work/package"; fail "no $name.zip"; }
+zip=$build/$name.zip
+[ -f "$zip" ] || { ls "$build"; fail "no $name.zip in $build: cpack makes it"; }
 "$cmake" -E tar tvf "$zip"
 "$cmake" -E tar tf "$zip" | grep -v '/$' | sort > "$work/names"
 printf "$name/%s\n" LICENSE.txt README.txt "${programs[@]/%/.exe}" "${programs[@]/%/.txt}" | sort > "$work/expected"
@@ -22,6 +18,13 @@ diff "$work/expected" "$work/names" || fail "the ZIP does not hold exactly the f
 (cd "$work" && "$cmake" -E tar xf "$zip")
 dir=$work/$name
 
+case $name in
+    *-win64) pe='PE32+ executable' ;;
+    *) pe='PE32 executable' ;;
+esac
+for program in "${programs[@]}"; do
+    file "$dir/$program.exe" | grep -qF "$pe" || fail "$program.exe is not a $pe: $(file "$dir/$program.exe")"
+done
 for text in "$dir"/*.txt; do
     ! grep -qv $'\r$' "$text" || fail "$(basename "$text") has a line end without CR"
 done

@@ -1,0 +1,71 @@
+# Shared by the shell tests; sourced, not run.
+programs=(stutter minuscule flatten)
+# The command that runs the programs built for another machine (qemu, wine),
+# if any; a test sets it from its arguments.
+runner=()
+
+fail() { echo "$*"; exit 1; }
+
+# Skips the test, as ctest reports status 77, when a tool is missing.
+need() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || { echo "$tool is not installed"; exit 77; }
+    done
+}
+
+# $work, a temporary folder of the test's own, removed on exit; a test with
+# more to do on exit defines at_exit.
+at_exit() { :; }
+make_work() {
+    work=$(mktemp -d)
+    # shellcheck disable=SC2154 # $work is set here, for the trap
+    trap 'at_exit; rm -rf "$work"' EXIT
+}
+
+# The input of the split runs: COUNT times a mixed-case line with LF, CR LF
+# and lone CR ends, then every byte value (the zero byte and 128 to 255
+# included), then COUNT filler bytes.
+mixed_input() {
+    local count=$1 every_byte i
+    every_byte=$(for c in $(seq 0 255); do printf '\\%03o' "$c"; done)
+    for i in $(seq 1 "$count"); do
+        printf 'Line %d: MiXeD CaSe, THEN lower.\n\r\nA lone CR\rafter\n' "$i"
+        # shellcheck disable=SC2059 # the escapes are the point
+        printf "$every_byte"
+        printf "%0${count}d" 0 | tr 0 Q
+    done
+}
+
+# What every copy of the programs must get right: a pipeline, and --version.
+check_programs() {
+    local dir=$1 version=$2 got program
+    got=$(printf 'Hi\r\nTHERE\n' | "${runner[@]}" "$dir/minuscule" | "${runner[@]}" "$dir/stutter" 3 \
+        | "${runner[@]}" "$dir/flatten"; echo '|')
+    [ "$got" = 'hhhiii  ttthhheeerrreee |' ] || fail "programs in $dir give '$got'"
+    for program in "${programs[@]}"; do
+        got=$("${runner[@]}" "$dir/$program" --version </dev/null | head -n 1)
+        [ "$got" = "$program (byte-filters) $version" ] || fail "$dir/$program --version gives '$got'"
+    done
+}
+
+# How the programs in `dir` are linked: "static" or "dynamic".
+linking() {
+    local dir=$1 program kinds=()
+    for program in "${programs[@]}"; do
+        if readelf -l "$dir/$program" | grep -q 'Requesting program interpreter'; then
+            kinds+=(dynamic)
+        else
+            kinds+=(static)
+        fi
+    done
+    printf '%s\n' "${kinds[@]}" | sort -u | tr '\n' ' '
+}
+
+# The processor that the ELF programs in `dir` are for, as readelf names it.
+machine() {
+    local dir=$1 program
+    for program in "${programs[@]}"; do
+        readelf -h "$dir/$program" | sed -n 's/^ *Machine: *//p'
+    done | sort -u
+}
