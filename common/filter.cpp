@@ -5,7 +5,6 @@
 #include <initializer_list>
 
 #include "cpu.h"
-#include "sys.h"
 
 namespace filter {
 namespace {
@@ -79,6 +78,7 @@ private:
 
 Result write_failure(int error) { return {error == EPIPE ? Outcome::reader_gone : Outcome::write_failed, error}; }
 
+// The ends the programs run between.
 class StandardInput final : public Source {
 public:
     Transfer read(std::span<uint8_t> into) override { return sys::read(sys::standard_input, into.data(), into.size()); }
@@ -94,45 +94,29 @@ public:
     bool is_terminal() override { return sys::is_terminal(sys::standard_output); }
 };
 
-// A line of at most `Size` bytes made of `parts`, cut short if need be but
-// always ending in a line end.
+// Text of at most `Size` bytes made of `parts`, cut short if need be.
 template <size_t Size>
-struct Line {
-    Line() = default;
-    explicit Line(std::initializer_list<const char*> parts) {
+class Text {
+public:
+    Text(std::initializer_list<const char*> parts) {
         for (const char* part : parts) add(part);
-        end();
     }
     void add(const char* part) {
         size_t n = std::strlen(part);
-        if (n > Size - 1 - length) n = Size - 1 - length;
-        std::memcpy(text + length, part, n);
-        length += n;
+        if (n > Size - length_) n = Size - length_;
+        std::memcpy(text_ + length_, part, n);
+        length_ += n;
     }
-    void end() {
-        if (text[length - 1] != '\n') text[length++] = '\n';
+    std::span<const uint8_t> bytes() const { return {reinterpret_cast<const uint8_t*>(text_), length_}; }
+    const char* c_str() {
+        text_[length_] = '\0';
+        return text_;
     }
-    const uint8_t* data() const { return reinterpret_cast<const uint8_t*>(text); }
 
-    char text[Size];
-    size_t length = 0;
+private:
+    char text_[Size + 1];  // with room for the end of a C string
+    size_t length_ = 0;
 };
-
-void report(const char* name, const char* what, int error) {
-    Line<512> line({name, ": ", what, ": ", sys::describe(error), "\n"});
-    // One write, so the message is not interleaved with other programs' output;
-    // if standard error is gone too there is nobody left to tell.
-    (void)sys::write(sys::standard_error, line.data(), line.length);
-}
-
-// The answer to --help or --version, written as all output is.
-int answer(const char* name, const uint8_t* text, size_t size) {
-    StandardOutput sink;
-    int error = write_all(sink, text, size);
-    if (error == 0) return 0;
-    if (error != EPIPE) report(name, "write error", error);
-    return 1;
-}
 
 }  // namespace
 
@@ -170,24 +154,77 @@ Result pump(Rule& rule, Source& source, Sink& sink, std::span<uint8_t> input, st
     return {Outcome::done, 0};
 }
 
-namespace {
+// The run: the pump between the standard streams, and the answers to --help
+// and --version, each failure told in one line.
 
-int run_rule(const char* name, Rule& rule) {
+// One line on standard error, "name: what: why".
+static void report(const char* name, const char* what, const char* why) {
+    Text<512> line({name, ": ", what, ": ", why, "\n"});
+    // One write, so the message is not interleaved with other programs' output;
+    // if standard error is gone too there is nobody left to tell.
+    auto bytes = line.bytes();
+    (void)sys::write(sys::standard_error, bytes.data(), bytes.size());
+}
+
+// The answer to --help or --version, written as all output is.
+static int answer(const char* name, std::span<const uint8_t> text) {
+    StandardOutput sink;
+    int error = write_all(sink, text.data(), text.size());
+    if (error == 0) return 0;
+    if (error != EPIPE) report(name, "write error", std::strerror(error));
+    return 1;
+}
+
+static int help(const Program& program) {
+    Text<2048> text({"Usage: ", program.name, program.synopsis, "\n", program.about, "\nReads standard input only; ",
+                     program.arguments,
+                     "\n"
+                     "\n"
+                     "Options, as the first argument:\n"
+                     "  --help     show this help and exit\n"
+                     "  --version  show the version and the licence and exit\n"
+                     "\n"
+                     "Exit status: 0 when all input was read and all output written, 1 when a read\n"
+                     "or a write failed.\n"
+                     "\n"});
+#ifdef _WIN32
+    // The manual pages come as text files beside the programs.
+    text.add("Full documentation: README.txt and ");
+    text.add(program.name);
+    text.add(".txt, beside this program.\n");
+#else
+    text.add("Full documentation: man ");
+    text.add(program.name);
+    text.add("\n");
+#endif
+    return answer(program.name, text.bytes());
+}
+
+static int version(const Program& program) {
+    Text<512> text({program.name, " (", FILTERS_PACKAGE, ") ", FILTERS_VERSION,
+                    "\n"
+                    "Copyright (C) ",
+                    FILTERS_COPYRIGHT,
+                    ".\n"
+                    "License: MIT (the file LICENSE).\n"
+                    "This is free software: you are free to change and redistribute it.\n"
+                    "There is NO WARRANTY, to the extent permitted by law.\n"});
+    return answer(program.name, text.bytes());
+}
+
+static int run_rule(const char* name, Rule& rule) {
     // A cap on the instruction sets that names none of them is a mistake the
     // user should hear of, not a silent choice of some path.
     if (const char* wanted = cpu::unknown_cap()) {
-        Line<512> line;
-        for (const char* part : {name, ": ", cpu::cap_variable, ": unknown instruction set \"", wanted, "\" ("})
-            line.add(part);
+        Text<256> why({"unknown instruction set \"", wanted, "\" ("});
         const char* separator = "";
         for (cpu::Isa isa : cpu::order) {
-            line.add(separator);
-            line.add(cpu::name(isa));
+            why.add(separator);
+            why.add(cpu::name(isa));
             separator = ", ";
         }
-        line.add(")");
-        line.end();
-        (void)sys::write(sys::standard_error, line.data(), line.length);
+        why.add(")");
+        report(name, cpu::cap_variable, why.c_str());
         return 1;
     }
     // The output buffer starts half a page after the input's page offset: a
@@ -207,23 +244,17 @@ int run_rule(const char* name, Rule& rule) {
     switch (result.outcome) {
         case Outcome::done: return 0;
         case Outcome::reader_gone: return 1;
-        case Outcome::read_failed: report(name, "read error", result.error); return 1;
-        case Outcome::write_failed: report(name, "write error", result.error); return 1;
+        case Outcome::read_failed: report(name, "read error", std::strerror(result.error)); return 1;
+        case Outcome::write_failed: report(name, "write error", std::strerror(result.error)); return 1;
     }
     return 1;
 }
 
-}  // namespace
-
 int run(const Program& program, int argc, char** argv, Rule& rule) {
     // Only the exact first argument asks; "--helpx" or a later "--help" is
     // left to the rule, as it always was.
-    if (argc >= 2 && std::strcmp(argv[1], "--help") == 0)
-        return answer(program.name, reinterpret_cast<const uint8_t*>(program.usage), std::strlen(program.usage));
-    if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
-        Line<256> line({program.name, " (", FILTERS_PACKAGE, ") ", FILTERS_VERSION, "\n"});
-        return answer(program.name, line.data(), line.length);
-    }
+    if (argc >= 2 && std::strcmp(argv[1], "--help") == 0) return help(program);
+    if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) return version(program);
     return run_rule(program.name, rule);
 }
 

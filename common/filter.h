@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <span>
 
+#include "sys.h"
+
 namespace filter {
 
 // What one call of a byte rule did.
@@ -41,12 +43,8 @@ protected:
     ~Rule() = default;
 };
 
-// Result of a single read or write: `count` bytes moved, or `error` (an errno
-// value) set. A read of 0 bytes without error is end of input.
-struct Transfer {
-    size_t count;
-    int error;
-};
+// One read or write, as the platform reports it.
+using Transfer = sys::Transfer;
 
 class Source {
 public:
@@ -94,18 +92,20 @@ inline bool is_line_end(uint8_t c) { return (c == '\n') | (c == '\r'); }
 inline constexpr size_t input_capacity = 128 * 1024;
 inline constexpr size_t output_capacity = 128 * 1024;
 
-// What a program says about itself when asked on its command line.
+// What a program says about itself when asked on its command line. The
+// layer writes the rest of --help (options, exit status, where the manual
+// is) and all of --version but the name.
 struct Program {
-    const char* name;   // in messages and in the version line
-    const char* usage;  // the text of --help
+    const char* name;                                        // in messages and in the version line
+    const char* synopsis;                                    // after the name in the usage line: " [COUNT]"
+    const char* about;                                       // what it does and where it flushes, whole lines
+    const char* arguments = "other arguments are ignored.";  // after "Reads standard input only; "
 };
 
 // Runs the program and returns its exit status. An exact first argument
-// --help or --version writes the usage text or the version line to standard
-// output, and nothing is read; any other arguments are the rule's affair, and
-// `rule` runs from standard input to standard output. A failure ends in one
-// line on standard error, "name: what: why"; a reader that went away ends the
-// program quietly.
+// --help or --version writes the help or the version to standard output, and nothing is read; any other arguments are
+// the rule's affair, and `rule` runs from standard input to standard output. A failure ends in one line on standard
+// error, "name: what: why"; a reader that went away ends the program quietly.
 int run(const Program& program, int argc, char** argv, Rule& rule);
 
 }  // namespace filter

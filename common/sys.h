@@ -6,16 +6,21 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "filter.h"
-
 namespace sys {
+
+// Result of a single read or write: `count` bytes moved, or `error` (an errno
+// value) set. A read of 0 bytes without error is end of input.
+struct Transfer {
+    size_t count;
+    int error;
+};
 
 inline constexpr int standard_input = 0;
 inline constexpr int standard_output = 1;
 inline constexpr int standard_error = 2;
 
-filter::Transfer read(int fd, uint8_t* into, size_t size);
-filter::Transfer write(int fd, const uint8_t* from, size_t size);
+Transfer read(int fd, uint8_t* into, size_t size);
+Transfer write(int fd, const uint8_t* from, size_t size);
 // Blocks until `fd` is ready, for a descriptor its parent left non-blocking.
 void wait_readable(int fd);
 void wait_writable(int fd);
@@ -24,7 +29,5 @@ bool is_terminal(int fd);
 // program resize its pipes, and does nothing anywhere else. A pipe smaller
 // than the writes through it makes both ends wait on each other per write.
 void reserve_pipe(int fd, size_t size);
-// The system's message for an errno value, "No space left on device".
-const char* describe(int error);
 
 }  // namespace sys

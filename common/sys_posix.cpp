@@ -1,5 +1,4 @@
 #include <cerrno>
-#include <cstring>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,13 +8,13 @@
 
 namespace sys {
 
-filter::Transfer read(int fd, uint8_t* into, size_t size) {
+Transfer read(int fd, uint8_t* into, size_t size) {
     ssize_t n = ::read(fd, into, size);
     if (n < 0) return {0, errno};
     return {static_cast<size_t>(n), 0};
 }
 
-filter::Transfer write(int fd, const uint8_t* from, size_t size) {
+Transfer write(int fd, const uint8_t* from, size_t size) {
     ssize_t n = ::write(fd, from, size);
     if (n < 0) return {0, errno};
     return {static_cast<size_t>(n), 0};
@@ -43,7 +42,5 @@ void reserve_pipe(int fd, size_t size) {
     (void)size;
 #endif
 }
-
-const char* describe(int error) { return std::strerror(error); }
 
 }  // namespace sys

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 
 #include <io.h>
 #include <windows.h>
@@ -17,7 +16,7 @@ namespace sys {
 // buffer, but a short transfer is always allowed, so clamp rather than wrap.
 static unsigned int clamp(size_t size) { return size > INT_MAX ? INT_MAX : static_cast<unsigned int>(size); }
 
-filter::Transfer read(int fd, uint8_t* into, size_t size) {
+Transfer read(int fd, uint8_t* into, size_t size) {
     int n = ::_read(fd, into, clamp(size));
     if (n < 0) return {0, errno};
     return {static_cast<size_t>(n), 0};
@@ -29,7 +28,7 @@ static bool reader_gone(unsigned long os_error) {
     return os_error == ERROR_BROKEN_PIPE || os_error == ERROR_NO_DATA || os_error == ERROR_PIPE_NOT_CONNECTED;
 }
 
-filter::Transfer write(int fd, const uint8_t* from, size_t size) {
+Transfer write(int fd, const uint8_t* from, size_t size) {
     int n = ::_write(fd, from, clamp(size));
     if (n < 0) return {0, reader_gone(_doserrno) ? EPIPE : errno};
     return {static_cast<size_t>(n), 0};
@@ -44,7 +43,5 @@ bool is_terminal(int fd) { return ::_isatty(fd) != 0; }
 
 // A pipe's size is its creator's choice here.
 void reserve_pipe(int, size_t) {}
-
-const char* describe(int error) { return std::strerror(error); }
 
 }  // namespace sys

@@ -29,7 +29,7 @@ for page in "$@"; do
         echo "$name: a placeholder is left"
         status=1
     fi
-    version_line=$("$name" --version)
+    version_line=$("$name" --version | head -n 1)
     if ! groff -man -Tascii -P-cbou "$page" | grep -qF "$version_line"; then
         echo "$name: the page does not show '$version_line'"
         status=1

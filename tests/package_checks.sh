@@ -2,13 +2,14 @@
 programs=(stutter minuscule flatten)
 fail() { echo "$*"; exit 1; }
 
-# What every copy of the programs must get right: a pipeline, and --version.
+# What every copy of the programs must get right: a pipeline, and the first
+# line of --version.
 check_programs() {
     local dir=$1 version=$2 got program
     got=$(printf 'Hi\r\nTHERE\n' | "$dir/minuscule" | "$dir/stutter" 3 | "$dir/flatten"; echo '|')
     [ "$got" = 'hhhiii  ttthhheeerrreee |' ] || fail "programs in $dir give '$got'"
     for program in "${programs[@]}"; do
-        got=$("$dir/$program" --version </dev/null)
+        got=$("$dir/$program" --version </dev/null | head -n 1)
         [ "$got" = "$program (byte-filters) $version" ] || fail "$dir/$program --version gives '$got'"
     done
 }

@@ -88,26 +88,60 @@ TEST(Programs, GiveExactlyTheirBytes) {
     }
 }
 
+// The lines of `text`, each without its line end; a text that does not end
+// in one gets an empty last line, which no expectation below accepts.
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    if (start < text.size() || text.empty()) lines.push_back(text.substr(start));
+    return lines;
+}
+
 TEST(Programs, AnswerHelpAndVersionWithoutReading) {
-    for (const std::string& program : {stutter, minuscule, flatten}) {
-        const std::string name = program.substr(program.rfind('/') + 1);
+    struct Case {
+        std::string program;
+        std::string arguments;  // what the help says of the command line
+    };
+    const std::vector<Case> cases = {
+        {stutter, "Reads standard input only; only the first argument, the count, is used."},
+        {minuscule, "Reads standard input only; other arguments are ignored."},
+        {flatten, "Reads standard input only; other arguments are ignored."},
+    };
+    for (const Case& c : cases) {
+        const std::string name = c.program.substr(c.program.rfind('/') + 1);
         for (const char* option : {"--help", "--version"}) {
             SCOPED_TRACE(name + " " + option);
             // Standard input stays open and empty: a program that read it
             // would wait to the deadline.
-            process::Child child = process::spawn({program, option});
+            process::Child child = process::spawn({c.program, option});
             const std::string out = process::read_all(child.out, milliseconds(5000));
             process::Exit exit = process::wait(child, milliseconds(5000));
             EXPECT_TRUE(exit.exited && exit.code == 0);
             EXPECT_EQ(process::read_all(child.err), "");
+            ASSERT_EQ(out.back(), '\n');
+            const std::vector<std::string> lines = lines_of(out);
+            for (const std::string& line : lines) EXPECT_LE(line.size(), 80u) << line;
             if (option == std::string("--version")) {
-                EXPECT_EQ(out, name + " (" FILTERS_PACKAGE ") " FILTERS_VERSION "\n");
+                EXPECT_EQ(lines, (std::vector<std::string>{
+                                     name + " (" FILTERS_PACKAGE ") " FILTERS_VERSION,
+                                     "Copyright (C) 2026 The byte-filters authors.",
+                                     "License: MIT (the file LICENSE).",
+                                     "This is free software: you are free to change and redistribute it.",
+                                     "There is NO WARRANTY, to the extent permitted by law.",
+                                 }));
             } else {
-                EXPECT_EQ(out.rfind("Usage: " + name, 0), 0u) << out;
-                EXPECT_NE(out.find("flush"), std::string::npos) << out;
-                EXPECT_NE(out.find("Exit status:"), std::string::npos) << out;
-                EXPECT_NE(out.find("man " + name), std::string::npos) << out;
-                EXPECT_EQ(out.back(), '\n');
+                EXPECT_EQ(lines.front().rfind("Usage: " + name, 0), 0u) << out;
+                EXPECT_NE(out.find("flushed"), std::string::npos) << out;
+                EXPECT_EQ(lines.back(), "Full documentation: man " + name);
+                // Whole lines, in order.
+                size_t at = 0;
+                for (const std::string& line : {c.arguments, std::string("  --help "), std::string("  --version "),
+                                                std::string("Exit status: ")}) {
+                    at = out.find("\n" + line, at);
+                    EXPECT_NE(at, std::string::npos) << line << " in\n" << out;
+                }
             }
             child.close_input();
             close(child.err);

@@ -146,7 +146,7 @@ check() {
                 || fail "$said: as much as one run" ;;
         "empty resend")
             if [ "$status" != 0 ] || cmp -s "$whole" "$work/$name.out"; then
-                fail "$said: parallel now resends --pipepart blocks otherwise; see the README"
+                fail "$said: parallel now resends --pipepart blocks otherwise; see docs/remote.md"
             fi ;;
     esac
     echo "$said, as expected ($expect)"

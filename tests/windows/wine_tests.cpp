@@ -111,6 +111,39 @@ TEST(WineBytes, APipelineOfAllThree) {
     }
 }
 
+// The answers to --help and --version are written as all output is, so
+// every line leaves in CR LF; the help points at the files beside the
+// programs, as there is no man here.
+TEST(WineBytes, HelpAndVersionInTextMode) {
+    for (const std::string& program : {stutter, minuscule, flatten}) {
+        std::string name = program.substr(program.rfind('/') + 1);
+        name = name.substr(0, name.rfind(".exe"));
+        for (const char* option : {"--help", "--version"}) {
+            SCOPED_TRACE(name + " " + option);
+            process::Outcome result = process::run(under_wine({program, option}), "");
+            EXPECT_TRUE(result.exit.exited && result.exit.code == 0);
+            EXPECT_EQ(result.err, "");
+            std::vector<std::string> lines;
+            size_t start = 0;
+            for (size_t end; (end = result.out.find("\r\n", start)) != std::string::npos; start = end + 2)
+                lines.push_back(result.out.substr(start, end - start));
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(start, result.out.size()) << "the text does not end in CR LF";
+            for (const std::string& line : lines) {
+                EXPECT_LE(line.size(), 80u) << line;
+                EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << "a bare line end in: " << line;
+            }
+            if (option == std::string("--help")) {
+                EXPECT_EQ(lines.back(), "Full documentation: README.txt and " + name + ".txt, beside this program.");
+                EXPECT_EQ(result.out.find("man "), std::string::npos) << result.out;
+            } else {
+                EXPECT_EQ(lines.front().rfind(name + " (byte-filters) ", 0), 0u) << result.out;
+                EXPECT_EQ(lines.back(), "There is NO WARRANTY, to the extent permitted by law.");
+            }
+        }
+    }
+}
+
 TEST(WineFlushes, StutterHoldsALineUntilItsEnd) {
     process::Child child = process::spawn(under_wine({stutter}));
     process::write_all(child.in, "x\n");

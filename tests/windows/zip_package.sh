@@ -42,12 +42,12 @@ for program in "${programs[@]}"; do
 done
 
 cd "$dir"
-got=$("$WINE" stutter.exe --version </dev/null)
+got=$("$WINE" stutter.exe --version </dev/null | head -n 1)
 [ "$got" = "stutter (byte-filters) $version"$'\r' ] || fail "stutter.exe --version gives '$got'"
-# The README's examples for cmd.exe, as it shows them.
+# The README's examples for cmd.exe, as it shows them: the first line of each.
 check_cmd() {
     local got
-    got=$("$WINE" cmd /c "$1" </dev/null)
+    got=$("$WINE" cmd /c "$1" </dev/null | head -n 1)
     [ "$got" = "$2"$'\r' ] || fail "cmd /c \"$1\" gives '$got', README.txt shows '$2'"
     grep -qF "  > $1"$'\r' README.txt || fail "README.txt does not show $1"
 }
