@@ -168,9 +168,12 @@ done
 
 # The count sweep: every count on the program's own path and on each path
 # forced, and cat for the cost of reading, in one hyperfine run on the text.
-# What a count adds over cat, per copy, against the same for the count 100,
-# where the copies are one long fill each; a path more than a tenth faster
-# than the program's own choice at a count is marked.
+# The fastest run of each: on a busy machine a run is only ever slowed, and
+# medians of commands run one after the other drift apart by more than the
+# tenth that would mark a count. What a count adds over cat, per copy,
+# against the same for the count 100, where the copies are one long fill
+# each; a path more than a tenth faster than the program's own choice at a
+# count is marked.
 counts="1 2 3 4 5 8 13 16 17 24 32 48 64 65 100"
 sweep=$work/sweep.csv
 commands=("cat text.txt >/dev/null")
@@ -179,7 +182,7 @@ for k in $counts; do
   for path in "${paths[@]}"; do commands+=("BYTE_FILTERS_ISA=$path $B/stutter $k <text.txt >/dev/null"); done
 done
 hyperfine --style none --warmup "${warmup:-3}" --runs "$runs" --export-csv "$sweep" "${commands[@]}" >/dev/null
-sweep_table=$(awk -F, -v counts="$counts" -v width=$((${#paths[@]} + 1)) 'NR > 1 { t[NR - 2] = $4 } END {
+sweep_table=$(awk -F, -v counts="$counts" -v width=$((${#paths[@]} + 1)) 'NR > 1 { t[NR - 2] = $7 } END {
   n = split(counts, k, " ")
   cat = t[0]
   per100 = (t[1 + (n - 1) * width] - cat) / k[n]
@@ -219,7 +222,7 @@ if [ -z "$sweep_only" ]; then
   cat "$results"
   echo
 fi
-echo "stutter's counts on the text, medians of $runs runs in one hyperfine run: on the path it picks," \
+echo "stutter's counts on the text, the fastest of $runs runs in one hyperfine run: on the path it picks," \
   "on each path this processor has (BYTE_FILTERS_ISA=path), and what the first takes over cat, per copy," \
   "relative to the same for the count 100.${lacking[*]:+ Not run, as this processor lacks them: ${lacking[*]}.}"
 echo
