@@ -26,7 +26,10 @@
 // to the hypervisor on a virtual machine. Elsewhere libgcc asks.
 #if FILTER_X86 && defined(__has_include)
 #if __has_include(<sys/platform/x86.h>)
+// The header is C: its functions return _Bool, which clang's C++ lacks.
+#define _Bool bool
 #include <sys/platform/x86.h>
+#undef _Bool
 #define FILTER_GLIBC_CPU 1
 #endif
 #endif
