@@ -3,11 +3,14 @@
 # do the same work, side by side on the same files, and prints a Markdown
 # table of the ratios of the medians.
 #
-#   bench/compare.sh [--bin DIR] [--size MB] [--runs N] [--keep DIR] [--sweep-only]
+#   bench/compare.sh [--bin DIR] [--size MB] [--runs N] [--keep DIR] [--sweep]
+#                    [--cpuinfo FILE]
 #
 # DIR holds stutter, minuscule and flatten (build/default/bin by default).
-# Then a sweep of stutter's counts against cat, in a table of its own;
-# --sweep-only times that alone.
+# Then a sweep of stutter's counts against cat, on the path the program picks
+# and on each path the processor has (BYTE_FILTERS_ISA), in a table of its
+# own; --sweep (or its old name --sweep-only) times that alone. FILE stands
+# for /proc/cpuinfo, to see what the script does on another processor.
 # Needs hyperfine and /usr/bin/time (Debian packages hyperfine and time).
 set -euo pipefail
 export LC_ALL=C
@@ -18,14 +21,16 @@ size_mb=100
 runs=20
 keep=
 sweep_only=
+cpuinfo=/proc/cpuinfo
 while [ $# -gt 0 ]; do
   case $1 in
     --bin) bin=$(cd "$2" && pwd); shift 2 ;;
     --size) size_mb=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --keep) keep=$2; shift 2 ;;
-    --sweep-only) sweep_only=1; shift ;;
-    *) echo "usage: $0 [--bin DIR] [--size MB] [--runs N] [--keep DIR] [--sweep-only]" >&2; exit 2 ;;
+    --sweep | --sweep-only) sweep_only=1; shift ;;
+    --cpuinfo) cpuinfo=$(cd "$(dirname "$2")" && pwd)/$(basename "$2"); shift 2 ;;
+    *) echo "usage: $0 [--bin DIR] [--size MB] [--runs N] [--keep DIR] [--sweep] [--cpuinfo FILE]" >&2; exit 2 ;;
   esac
 done
 for tool in hyperfine /usr/bin/time; do
@@ -138,29 +143,71 @@ peak "peak memory, text: stutter vs tr" text.txt "$B/stutter" "tr A-Z a-z"
 peak "peak memory, text: flatten vs tr" text.txt "$B/flatten" "tr A-Z a-z"
 }
 
-# The count sweep: every count, and cat for the cost of reading, in one
-# hyperfine run on the text. What a count adds over cat, per copy, against
-# the same for the count 100, where the copies are one long fill each.
-counts="2 3 5 8 13 16 17 24 32 100"
+# The paths the programs know, as an unknown name makes them list them, and
+# of those the ones this processor has, by the flags /proc/cpuinfo gives:
+# what each path needs, spelled as the kernel spells it.
+flags=" $(awk -F': ' '/^(flags|Features)[[:space:]]*:/ { print $2; exit }' "$cpuinfo") "
+needs() {
+  case $1 in
+    avx512) echo avx512f avx512bw avx512vbmi avx512_vbmi2 bmi2 popcnt ;;
+    avx2 | ssse3) echo "$1" ;;
+    neon) echo asimd ;;
+  esac
+}
+has() {
+  local flag
+  for flag in $(needs "$1"); do
+    case $flags in *" $flag "*) ;; *) return 1 ;; esac
+  done
+}
+known=$(BYTE_FILTERS_ISA='?' "$B/stutter" </dev/null 2>&1 | sed -n 's/.*(\(.*\))$/\1/p' | tr -d ,) || true
+paths=() lacking=()
+for path in $known; do
+  if has "$path"; then paths+=("$path"); else lacking+=("$path"); fi
+done
+
+# The count sweep: every count on the program's own path and on each path
+# forced, and cat for the cost of reading, in one hyperfine run on the text.
+# The fastest run of each: on a busy machine a run is only ever slowed, and
+# medians of commands run one after the other drift apart by more than the
+# tenth that would mark a count. What a count adds over cat, per copy,
+# against the same for the count 100, where the copies are one long fill
+# each; a path more than a tenth faster than the program's own choice at a
+# count is marked.
+counts="1 2 3 4 5 8 13 16 17 24 32 48 64 65 100"
 sweep=$work/sweep.csv
 commands=("cat text.txt >/dev/null")
-for k in $counts; do commands+=("$B/stutter $k <text.txt >/dev/null"); done
+for k in $counts; do
+  commands+=("$B/stutter $k <text.txt >/dev/null")
+  for path in "${paths[@]}"; do commands+=("BYTE_FILTERS_ISA=$path $B/stutter $k <text.txt >/dev/null"); done
+done
 hyperfine --style none --warmup "${warmup:-3}" --runs "$runs" --export-csv "$sweep" "${commands[@]}" >/dev/null
-sweep_table=$(awk -F, -v counts="$counts" 'NR > 1 { t[NR - 2] = $4 } END {
+sweep_table=$(awk -F, -v counts="$counts" -v width=$((${#paths[@]} + 1)) 'NR > 1 { t[NR - 2] = $7 } END {
   n = split(counts, k, " ")
-  per100 = (t[n] - t[0]) / k[n]
+  cat = t[0]
+  per100 = (t[1 + (n - 1) * width] - cat) / k[n]
   for (j = 1; j <= n; ++j) {
-    cost = (t[j] - t[0]) / k[j] / per100
-    printf "| %d | %.1f ms | %.1f ms | %.2f |\n", k[j], t[j] * 1000, t[0] * 1000, cost
+    own = t[1 + (j - 1) * width]
+    fastest = own
+    for (p = 1; p < width; ++p) if (t[1 + (j - 1) * width + p] < fastest) fastest = t[1 + (j - 1) * width + p]
+    row = sprintf("| %d | %.1f ms%s |", k[j], own * 1000, own > 1.1 * fastest ? sprintf(" (**%.0f%% slower**)", (own / fastest - 1) * 100) : "")
+    for (p = 1; p < width; ++p) row = row sprintf(" %.1f ms |", t[1 + (j - 1) * width + p] * 1000)
+    printf "%s %.1f ms | %.2f |\n", row, cat * 1000, (own - cat) / k[j] / per100
   }
 }' "$sweep")
+slower=$(grep -c 'slower\*\*' <<<"$sweep_table" || true)
 
-cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
+cpu=$(awk -F': ' '/^model name/ { print $2; exit }' "$cpuinfo")
 . /etc/os-release
 echo
-# The instruction sets the programs may pick at start, since they decide stutter's rows.
-vector=$(for flag in ssse3 avx2 avx512vbmi2; do grep -qw "$flag" /proc/cpuinfo && printf ' %s' "$flag"; done)
-echo "Machine: $cpu (with${vector:- none of ssse3 avx2 avx512vbmi2}), $(nproc) CPUs, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo);" \
+# The vector extensions behind the paths, since they decide stutter's rows.
+vector=
+for path in $known; do
+  for flag in $(needs "$path"); do
+    case $flags in *" $flag "*) case " $vector " in *" $flag "*) ;; *) vector="$vector $flag" ;; esac ;; esac
+  done
+done
+echo "Machine: ${cpu:-unknown processor} (with${vector:- no vector extensions the programs use}), $(nproc) CPUs, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo);" \
   "$PRETTY_NAME, Linux $(uname -r); $(tr --version | head -n 1); $(hyperfine --version)."
 if [ -n "$sweep_only" ]; then
   echo "Corpus: $size_mb MiB of the headers under /usr/include."
@@ -175,9 +222,18 @@ if [ -z "$sweep_only" ]; then
   cat "$results"
   echo
 fi
-echo "stutter's counts on the text, medians of $runs runs in one hyperfine run: what each count takes over cat," \
-  "per copy, relative to the same for the count 100."
+echo "stutter's counts on the text, the fastest of $runs runs in one hyperfine run: on the path it picks," \
+  "on each path this processor has (BYTE_FILTERS_ISA=path), and what the first takes over cat, per copy," \
+  "relative to the same for the count 100.${lacking[*]:+ Not run, as this processor lacks them: ${lacking[*]}.}"
 echo
-echo "| count | stutter | cat | cost per copy vs count 100 |"
-echo "| ---: | ---: | ---: | ---: |"
+header="| count | stutter |" rule="| ---: | ---: |"
+for path in "${paths[@]}"; do header="$header $path |" rule="$rule ---: |"; done
+echo "$header cat | cost per copy vs count 100 |"
+echo "$rule ---: | ---: |"
 echo "$sweep_table"
+echo
+if [ "$slower" -gt 0 ]; then
+  echo "At $slower of the counts the path stutter picks is more than 10% slower than another path (marked)."
+else
+  echo "At no count is the path stutter picks more than 10% slower than another path."
+fi

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "cpu.h"
+
 namespace filter {
 namespace {
 
@@ -104,9 +106,13 @@ public:
         length_ += n;
     }
     std::span<const uint8_t> bytes() const { return {reinterpret_cast<const uint8_t*>(text_), length_}; }
+    const char* c_str() {
+        text_[length_] = '\0';
+        return text_;
+    }
 
 private:
-    char text_[Size];
+    char text_[Size + 1];  // with room for the end of a C string
     size_t length_ = 0;
 };
 
@@ -205,6 +211,20 @@ static int version(const Program& program) {
 }
 
 static int run_rule(const char* name, Rule& rule) {
+    // A cap on the instruction sets that names none of them is a mistake the
+    // user should hear of, not a silent choice of some path.
+    if (const char* wanted = cpu::unknown_cap()) {
+        Text<256> why({"unknown instruction set \"", wanted, "\" ("});
+        const char* separator = "";
+        for (cpu::Isa isa : cpu::order) {
+            why.add(separator);
+            why.add(cpu::name(isa));
+            separator = ", ";
+        }
+        why.add(")");
+        report(name, cpu::cap_variable, why.c_str());
+        return 1;
+    }
     // The output buffer starts half a page after the input's page offset: a
     // copy between addresses a multiple of 4 KiB apart stalls its loads behind
     // its stores.

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# compare.sh runs to its end and prints its tables, on this processor and as
+# on one without the vector extensions or with all of them: a tiny corpus and
+# two runs each, so the figures mean nothing.
+# Usage: compare_check.sh BIN_DIR
+set -euo pipefail
+for tool in hyperfine /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "$tool is not installed"; exit 77; }
+done
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+printf 'processor\t: 0\nmodel name\t: Old\nflags\t\t: fpu sse sse2\n' >"$work/old"
+printf 'processor\t: 0\nmodel name\t: New\nflags\t\t: sse2 ssse3 popcnt avx2 bmi2 avx512f avx512bw avx512vbmi avx512_vbmi2\n' >"$work/new"
+status=0
+check() {
+  local name=$1 out
+  shift
+  if ! out=$("$here/compare.sh" --bin "$1" --size 1 --runs 2 --keep "$work/corpus" "${@:2}" 2>"$work/err"); then
+    echo "$name: compare.sh failed:"; cat "$work/err"; status=1; return
+  fi
+  grep -q '^| 100 |' <<<"$out" || { echo "$name: no sweep row for the count 100:"; echo "$out"; status=1; }
+  grep -q '^At .*count' <<<"$out" || { echo "$name: no verdict on the paths:"; echo "$out"; status=1; }
+  printf '%s\n' "$out" | grep '^Machine:'
+}
+check "this processor" "$1"
+check "no vector extensions" "$1" --sweep --cpuinfo "$work/old"
+grep -q 'Not run.*avx2' <<<"$("$here/compare.sh" --bin "$1" --size 1 --runs 2 --keep "$work/corpus" --sweep --cpuinfo "$work/old" 2>/dev/null)" ||
+  { echo "no vector extensions: the lacking paths are not named as not run"; status=1; }
+new=$("$here/compare.sh" --bin "$1" --size 1 --runs 2 --keep "$work/corpus" --sweep --cpuinfo "$work/new" 2>/dev/null)
+grep -q '^Machine: New (with avx512f avx512bw avx512vbmi avx512_vbmi2 bmi2 popcnt avx2 ssse3)' <<<"$new" ||
+  { echo "all extensions: the machine line does not name them as /proc/cpuinfo does:"; echo "$new"; status=1; }
+grep -q '^| count | stutter | avx512 | avx2 | ssse3 | baseline | cat |' <<<"$new" ||
+  { echo "all extensions: not a column per path:"; echo "$new"; status=1; }
+exit $status
