@@ -1,7 +1,7 @@
 // Wider vector instructions for the few loops where they pay. The default
 // build targets the baseline processor (x86-64, or i686 for Windows); a rule
 // asks at run time whether this processor has more, and a test can force
-// either choice.
+// either choice. Each architecture names only the paths it can have.
 #pragma once
 
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
@@ -10,6 +10,13 @@
 #define FILTER_TARGET(isa) __attribute__((target(isa)))
 #else
 #define FILTER_X86 0
+#endif
+
+// Every AArch64 processor has NEON, so its loops need no run-time check.
+#if defined(__aarch64__)
+#define FILTER_NEON 1
+#else
+#define FILTER_NEON 0
 #endif
 
 #if defined(__GNUC__) || defined(__clang__)
@@ -26,23 +33,31 @@ namespace filter::cpu {
 
 enum class Isa {
     baseline,  // whatever the build targets
+#if FILTER_X86
     ssse3,
     avx2,
     avx512,  // with byte compress (VBMI2): Ice Lake, Zen 4 and later
+#elif FILTER_NEON
+    neon,
+#endif
 };
 
 // For test names and benchmark labels.
 inline const char* name(Isa isa) {
     switch (isa) {
         case Isa::baseline: return "baseline";
+#if FILTER_X86
         case Isa::ssse3: return "ssse3";
         case Isa::avx2: return "avx2";
         case Isa::avx512: return "avx512";
+#elif FILTER_NEON
+        case Isa::neon: return "neon";
+#endif
     }
     return "unknown";
 }
 
-inline bool supports(Isa isa) {
+inline bool supports([[maybe_unused]] Isa isa) {
 #if FILTER_X86
     __builtin_cpu_init();  // in case a static constructor asks before libgcc's has run
     switch (isa) {
@@ -57,7 +72,8 @@ inline bool supports(Isa isa) {
     }
     return false;
 #else
-    return isa == Isa::baseline;
+    // Elsewhere the enumeration holds only what every processor has.
+    return true;
 #endif
 }
 

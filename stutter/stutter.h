@@ -40,10 +40,18 @@ public:
     // AVX2 and SSSE3 write the copies of a group of bytes with one shuffle
     // for counts up to 16 and 8 (for the count 2, the default, SSSE3 doubles
     // 16 bytes at a time on both), and up to 64 copies of a byte with one or
-    // a few 32- or 16-byte stores. The baseline stores 8 or 16 copies at a
-    // time, and with SSE2 (all of x86-64) up to 64 copies too.
+    // a few 32- or 16-byte stores. NEON doubles 16 bytes at a time and
+    // shuffles groups for counts up to 8 as SSSE3 does. The baseline writes
+    // up to 64 copies of a byte with 8-byte stores, and with SSE2 (all of
+    // x86-64) with 16-byte ones.
+#if FILTER_X86
     static constexpr filter::cpu::Isa paths[] = {filter::cpu::Isa::avx512, filter::cpu::Isa::avx2,
                                                  filter::cpu::Isa::ssse3, filter::cpu::Isa::baseline};
+#elif FILTER_NEON
+    static constexpr filter::cpu::Isa paths[] = {filter::cpu::Isa::neon, filter::cpu::Isa::baseline};
+#else
+    static constexpr filter::cpu::Isa paths[] = {filter::cpu::Isa::baseline};
+#endif
 
     explicit Stutter(int32_t count, filter::cpu::Isa isa = filter::cpu::best(paths))
         : count_(static_cast<size_t>(count)), isa_(isa), shuffles_(shuffles_for(count_, isa)) {}
@@ -93,17 +101,20 @@ private:
     }
 
     // The shuffles for counts 3 and up, on the paths that use them.
-    static Shuffles shuffles_for(size_t count, filter::cpu::Isa isa) {
+    static Shuffles shuffles_for(size_t count, [[maybe_unused]] filter::cpu::Isa isa) {
         if (count < 3) return {};
+#if FILTER_X86
         if (isa == filter::cpu::Isa::avx2 && count <= 16) return {count, 32};
         if (isa == filter::cpu::Isa::ssse3 && count <= 8) return {count, 16};
+#elif FILTER_NEON
+        if (isa == filter::cpu::Isa::neon && count <= 8) return {count, 16};
+#endif
         return {};
     }
 
     // Whole bytes, all copies of each, while there is room for wide stores:
     // the widest first, then narrower ones for what they leave. Past
-    // `most_splat` copies, or 16 on a processor without SSE2, a byte is a
-    // memset of its own.
+    // `most_splat` copies a byte is a memset of its own.
     Run repeat_whole(std::span<const uint8_t> in, std::span<uint8_t> out) const {
         if (count_ == 1) {
             const size_t n = std::min(in.size(), out.size());
@@ -148,11 +159,15 @@ private:
 #endif
         if (sse2 && count > 8 && count <= most_splat)
             then([count](auto... spans) { return splats_sse2(spans..., count); });
+#elif FILTER_NEON
+        if (isa_ == filter::cpu::Isa::neon) {
+            if (count == 2)
+                then(pairs_neon);
+            else if (shuffles_.width == 16)
+                then([this](auto... spans) { return copies_neon(spans..., shuffles_); });
+        }
 #endif
-        if (count <= 8)
-            then([count](auto... spans) { return splats<8>(spans..., count); });
-        else if (count <= 16)
-            then([count](auto... spans) { return splats<16>(spans..., count); });
+        if (count <= most_splat) then([count](auto... spans) { return splats(spans..., count); });
         return done;
     }
 
