@@ -2,6 +2,8 @@
 // build targets the baseline processor (x86-64, or i686 for Windows); a rule
 // asks at run time whether this processor has more, and a test can force
 // either choice. Each architecture names only the paths it can have.
+// BYTE_FILTERS_ISA=NAME caps the choice, so that anyone can compare the paths
+// on their own processor or step around a bad one.
 #pragma once
 
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
@@ -27,6 +29,18 @@
 #define FILTER_INLINE inline
 #endif
 
+// glibc from 2.33 tells what it found at start, whether the operating system
+// saves the wider registers included: no second round of CPUID, which traps
+// to the hypervisor on a virtual machine. Elsewhere libgcc asks.
+#if FILTER_X86 && defined(__has_include)
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#define FILTER_GLIBC_CPU 1
+#endif
+#endif
+
+#include <cstdlib>
+#include <cstring>
 #include <span>
 
 namespace filter::cpu {
@@ -42,7 +56,7 @@ enum class Isa {
 #endif
 };
 
-// For test names and benchmark labels.
+// For BYTE_FILTERS_ISA, messages and test names.
 inline const char* name(Isa isa) {
     switch (isa) {
         case Isa::baseline: return "baseline";
@@ -57,8 +71,58 @@ inline const char* name(Isa isa) {
     return "unknown";
 }
 
-inline bool supports([[maybe_unused]] Isa isa) {
+// The paths this architecture can have, the widest first and the baseline
+// last: the order in which the variable caps the choice, and in which a rule
+// falls back to a narrower path's loops.
 #if FILTER_X86
+inline constexpr Isa order[] = {Isa::avx512, Isa::avx2, Isa::ssse3, Isa::baseline};
+#elif FILTER_NEON
+inline constexpr Isa order[] = {Isa::neon, Isa::baseline};
+#else
+inline constexpr Isa order[] = {Isa::baseline};
+#endif
+
+inline constexpr char cap_variable[] = "BYTE_FILTERS_ISA";
+
+// Where `isa` stands in `order`; past its end if this architecture lacks it.
+inline size_t rank(Isa isa) {
+    size_t at = 0;
+    while (at < std::size(order) && order[at] != isa) ++at;
+    return at;
+}
+
+// The next narrower path, or the baseline itself.
+inline Isa below(Isa isa) {
+    const size_t at = rank(isa) + 1;
+    return at < std::size(order) ? order[at] : Isa::baseline;
+}
+
+// The widest rank the variable allows: 0 when it is unset or empty, past
+// the end of `order` when it names no path of this architecture.
+inline size_t cap() {
+    const char* wanted = std::getenv(cap_variable);
+    if (wanted == nullptr || *wanted == '\0') return 0;
+    size_t at = 0;
+    while (at < std::size(order) && std::strcmp(name(order[at]), wanted) != 0) ++at;
+    return at;
+}
+
+// The variable's value when it names no path of this architecture, which
+// ends the program before it reads anything; otherwise null.
+inline const char* unknown_cap() { return cap() < std::size(order) ? nullptr : std::getenv(cap_variable); }
+
+inline bool supports([[maybe_unused]] Isa isa) {
+#if FILTER_X86 && defined(FILTER_GLIBC_CPU)
+    switch (isa) {
+        case Isa::baseline: return true;
+        case Isa::ssse3: return CPU_FEATURE_ACTIVE(SSSE3);
+        case Isa::avx2: return CPU_FEATURE_ACTIVE(AVX2);
+        case Isa::avx512:
+            return CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512BW) && CPU_FEATURE_ACTIVE(AVX512_VBMI) &&
+                   CPU_FEATURE_ACTIVE(AVX512_VBMI2) && CPU_FEATURE_ACTIVE(BMI2) && CPU_FEATURE_ACTIVE(POPCNT);
+    }
+    return false;
+#elif FILTER_X86
     __builtin_cpu_init();  // in case a static constructor asks before libgcc's has run
     switch (isa) {
         case Isa::baseline: return true;
@@ -78,10 +142,12 @@ inline bool supports([[maybe_unused]] Isa isa) {
 }
 
 // Each rule lists its paths once, the most preferred first and the baseline
-// last; the rule starts on the first this processor has.
+// last; the rule starts on the first that this processor has and the
+// variable allows.
 inline Isa best(std::span<const Isa> paths) {
+    const size_t widest = cap();
     for (Isa isa : paths)
-        if (supports(isa)) return isa;
+        if (rank(isa) >= widest && rank(isa) < std::size(order) && supports(isa)) return isa;
     return Isa::baseline;
 }
 

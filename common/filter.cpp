@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "cpu.h"
 #include "sys.h"
 
 namespace filter {
@@ -97,13 +98,18 @@ public:
 // always ending in a line end.
 template <size_t Size>
 struct Line {
+    Line() = default;
     explicit Line(std::initializer_list<const char*> parts) {
-        for (const char* part : parts) {
-            size_t n = std::strlen(part);
-            if (n > Size - 1 - length) n = Size - 1 - length;
-            std::memcpy(text + length, part, n);
-            length += n;
-        }
+        for (const char* part : parts) add(part);
+        end();
+    }
+    void add(const char* part) {
+        size_t n = std::strlen(part);
+        if (n > Size - 1 - length) n = Size - 1 - length;
+        std::memcpy(text + length, part, n);
+        length += n;
+    }
+    void end() {
         if (text[length - 1] != '\n') text[length++] = '\n';
     }
     const uint8_t* data() const { return reinterpret_cast<const uint8_t*>(text); }
@@ -167,6 +173,23 @@ Result pump(Rule& rule, Source& source, Sink& sink, std::span<uint8_t> input, st
 namespace {
 
 int run_rule(const char* name, Rule& rule) {
+    // A cap on the instruction sets that names none of them is a mistake the
+    // user should hear of, not a silent choice of some path.
+    if (const char* wanted = cpu::unknown_cap()) {
+        Line<512> line;
+        for (const char* part : {name, ": ", cpu::cap_variable, ": unknown instruction set \"", wanted, "\" ("})
+            line.add(part);
+        const char* separator = "";
+        for (cpu::Isa isa : cpu::order) {
+            line.add(separator);
+            line.add(cpu::name(isa));
+            separator = ", ";
+        }
+        line.add(")");
+        line.end();
+        (void)sys::write(sys::standard_error, line.data(), line.length);
+        return 1;
+    }
     // The output buffer starts half a page after the input's page offset: a
     // copy between addresses a multiple of 4 KiB apart stalls its loads behind
     // its stores.

@@ -20,50 +20,19 @@
 
 namespace stutter {
 
-struct Run {
-    size_t consumed;
-    size_t produced;
-};
+using filter::Step;
+
+struct Shuffles;
+
+// Every loop has this shape: it takes input and output spaces and the count
+// (with the shuffles' table, for those that use one), and says how much of
+// each it used.
+using Kernel = Step (*)(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table);
 
 // How far the output moves for a byte: `count`, or 1 for a line end, chosen
 // without a branch, which text would mispredict.
 FILTER_INLINE size_t advance(bool line_end, size_t count) {
     return count ^ ((count ^ 1) & (size_t{0} - size_t{line_end}));
-}
-
-// The largest count whose copies the splats write, a few stores a byte on
-// every path; past it, a memset call costs little next to the stores it makes.
-inline constexpr size_t most_splat = 64;
-static_assert(most_splat <= 64, "the splats have loops for up to 64 bytes of stores");
-
-// Any count up to 8 * `stores`, on any processor: each byte is `stores`
-// 8-byte stores of its copies, of which the next byte keeps `count` (a line
-// end keeps one).
-template <size_t stores>
-Run splats_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
-    size_t i = 0, o = 0;
-    for (; i < in_size && o + stores * 8 <= out_size; ++i) {
-        const uint8_t c = in[i];
-        const uint64_t copies = c * uint64_t{0x0101010101010101};
-        for (size_t s = 0; s < stores; ++s) std::memcpy(out + o + s * 8, &copies, 8);
-        o += advance(filter::is_line_end(c), count);
-    }
-    return {i, o};
-}
-
-// Counts 2 to `most_splat`: one to eight 8-byte stores a byte.
-inline Run splats(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
-    assert(count >= 2 && count <= most_splat);
-    switch ((count + 7) / 8) {
-        case 1: return splats_by<1>(in, in_size, out, out_size, count);
-        case 2: return splats_by<2>(in, in_size, out, out_size, count);
-        case 3: return splats_by<3>(in, in_size, out, out_size, count);
-        case 4: return splats_by<4>(in, in_size, out, out_size, count);
-        case 5: return splats_by<5>(in, in_size, out, out_size, count);
-        case 6: return splats_by<6>(in, in_size, out, out_size, count);
-        case 7: return splats_by<7>(in, in_size, out, out_size, count);
-    }
-    return splats_by<8>(in, in_size, out, out_size, count);
 }
 
 // Shuffles for the counts whose copies of 2 to 8 bytes fit one vector store
@@ -80,7 +49,8 @@ struct Shuffles {
         return width / count < most_group ? width / count : most_group;
     }
 
-    constexpr Shuffles() = default;
+    // The count alone, for the loops that need no table.
+    constexpr explicit Shuffles(size_t copies) : count(copies) {}
     constexpr Shuffles(size_t copies, size_t store) : count(copies), width(store), group(group_for(copies, store)) {
         assert(group >= 2 && (width == 16 || width == 32));
         for (size_t ends = 0; ends < size_t{1} << group; ++ends) {
@@ -99,6 +69,42 @@ struct Shuffles {
     uint8_t length[size_t{1} << most_group]{};
     static_assert(sizeof index <= 8 * 1024);
 };
+
+// The largest count whose copies the splats write, a few stores a byte on
+// every path; past it, a memset call costs little next to the stores it makes.
+inline constexpr size_t most_splat = 64;
+static_assert(most_splat <= 64, "the splats have loops for up to 64 bytes of stores");
+
+// Any count up to 8 * `stores`, on any processor: each byte is `stores`
+// 8-byte stores of its copies, of which the next byte keeps `count` (a line
+// end keeps one).
+template <size_t stores>
+Step splats_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
+    size_t i = 0, o = 0;
+    for (; i < in_size && o + stores * 8 <= out_size; ++i) {
+        const uint8_t c = in[i];
+        const uint64_t copies = c * uint64_t{0x0101010101010101};
+        for (size_t s = 0; s < stores; ++s) std::memcpy(out + o + s * 8, &copies, 8);
+        o += advance(filter::is_line_end(c), count);
+    }
+    return {i, o, 0};
+}
+
+// Counts 2 to `most_splat`: one to eight 8-byte stores a byte.
+inline Step splats(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table) {
+    const size_t count = table.count;
+    assert(count >= 2 && count <= most_splat);
+    switch ((count + 7) / 8) {
+        case 1: return splats_by<1>(in, in_size, out, out_size, count);
+        case 2: return splats_by<2>(in, in_size, out, out_size, count);
+        case 3: return splats_by<3>(in, in_size, out, out_size, count);
+        case 4: return splats_by<4>(in, in_size, out, out_size, count);
+        case 5: return splats_by<5>(in, in_size, out, out_size, count);
+        case 6: return splats_by<6>(in, in_size, out, out_size, count);
+        case 7: return splats_by<7>(in, in_size, out, out_size, count);
+    }
+    return splats_by<8>(in, in_size, out, out_size, count);
+}
 
 // The count 2, 16 bytes at a time: each half of a block becomes up to 16
 // bytes by one shuffle, the same for every processor with SSSE3 or NEON, so built
@@ -129,7 +135,14 @@ struct Reach {
         case 7: return kernel<7>(in, in_size, out, out_size, table); \
         case 8: return kernel<8>(in, in_size, out, out_size, table); \
     }                                                                \
-    return { 0, 0 }
+    return { 0, 0, 0 }
+
+// The count 1: the bytes themselves.
+inline Step copy(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles&) {
+    const size_t n = in_size < out_size ? in_size : out_size;
+    std::memcpy(out, in, n);
+    return {n, n, 0};
+}
 
 #if FILTER_X86
 // Which of the 16 `bytes` are line ends, one bit each.
@@ -146,7 +159,7 @@ FILTER_TARGET("ssse3") inline __m128i doubled(__m128i half, uint32_t ends) {
 }
 
 FILTER_TARGET("ssse3")
-inline Run pairs_ssse3(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size) {
+inline Step pairs_ssse3(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles&) {
     size_t i = 0, o = 0;
     for (; i + 16 <= in_size && o + 32 <= out_size; i += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
@@ -156,7 +169,7 @@ inline Run pairs_ssse3(const uint8_t* in, size_t in_size, uint8_t* out, size_t o
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), doubled(_mm_unpackhi_epi64(bytes, bytes), high));
         o += pair_shuffles.length[high];
     }
-    return {i, o};
+    return {i, o, 0};
 }
 
 // Which of the 32 bytes at `at` are line ends, one bit each.
@@ -175,7 +188,7 @@ FILTER_TARGET("avx2") inline uint32_t line_ends_avx2(const uint8_t* at) {
 // Counts 3 to 8, each group into one 16-byte store (a table of width 16).
 template <size_t group>
 FILTER_TARGET("ssse3")
-Run copies_ssse3_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table) {
+Step copies_ssse3_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table) {
     using R = Reach<group, 16>;
     const size_t writes = R::writes(table.count);
     size_t i = 0, o = 0;
@@ -189,14 +202,14 @@ Run copies_ssse3_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_
             o += table.length[mine];
         }
     }
-    return {i, o};
+    return {i, o, 0};
 }
 
 // Counts 3 to 16, each group into one 32-byte store (a table of width 32):
 // the group's 16 bytes in both halves, as the shuffle works within each.
 template <size_t group>
 FILTER_TARGET("avx2")
-Run copies_avx2_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table) {
+Step copies_avx2_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table) {
     using R = Reach<group, 32>;
     const size_t writes = R::writes(table.count);
     size_t i = 0, o = 0;
@@ -211,14 +224,14 @@ Run copies_avx2_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_s
             o += table.length[mine];
         }
     }
-    return {i, o};
+    return {i, o, 0};
 }
 
-inline Run copies_ssse3(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table) {
+inline Step copies_ssse3(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table) {
     STUTTER_BY_GROUP(copies_ssse3_by);
 }
 
-inline Run copies_avx2(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table) {
+inline Step copies_avx2(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table) {
     STUTTER_BY_GROUP(copies_avx2_by);
 }
 
@@ -227,7 +240,7 @@ inline Run copies_avx2(const uint8_t* in, size_t in_size, uint8_t* out, size_t o
 // `stores` times from where its copies start.
 template <size_t stores>
 FILTER_TARGET("ssse3")
-Run splats_ssse3_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
+Step splats_ssse3_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
     const size_t writes = 15 * count + stores * 16;
     const __m128i one = _mm_set1_epi8(1);
     size_t i = 0, o = 0;
@@ -241,13 +254,13 @@ Run splats_ssse3_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_
             o += advance((ends >> j & 1) != 0, count);
         }
     }
-    return {i, o};
+    return {i, o, 0};
 }
 
 // The same with 32-byte stores, for counts from 17.
 template <size_t stores>
 FILTER_TARGET("avx2")
-Run splats_avx2_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
+Step splats_avx2_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
     const size_t writes = 15 * count + stores * 32;
     const __m256i one = _mm256_set1_epi8(1);
     size_t i = 0, o = 0;
@@ -263,11 +276,12 @@ Run splats_avx2_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_s
             o += advance((ends >> j & 1) != 0, count);
         }
     }
-    return {i, o};
+    return {i, o, 0};
 }
 
 // Counts 9 to `most_splat`: one to four 16-byte stores a byte.
-inline Run splats_ssse3(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
+inline Step splats_ssse3(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table) {
+    const size_t count = table.count;
     assert(count >= 9 && count <= most_splat);
     switch ((count + 15) / 16) {
         case 1: return splats_ssse3_by<1>(in, in_size, out, out_size, count);
@@ -278,7 +292,8 @@ inline Run splats_ssse3(const uint8_t* in, size_t in_size, uint8_t* out, size_t 
 }
 
 // Counts 17 to `most_splat`: one or two 32-byte stores a byte.
-inline Run splats_avx2(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
+inline Step splats_avx2(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table) {
+    const size_t count = table.count;
     assert(count >= 17 && count <= most_splat);
     if (count <= 32) return splats_avx2_by<1>(in, in_size, out, out_size, count);
     return splats_avx2_by<2>(in, in_size, out, out_size, count);
@@ -287,7 +302,8 @@ inline Run splats_avx2(const uint8_t* in, size_t in_size, uint8_t* out, size_t o
 // Any count from 9 on a processor with SSE2 but perhaps no SSSE3, and what
 // the wider loops leave: each byte is `stores` 16-byte stores of its copies.
 FILTER_TARGET("sse2")
-inline Run splats_sse2(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
+inline Step splats_sse2(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table) {
+    const size_t count = table.count;
     const size_t stores = (count + 15) / 16;
     size_t i = 0, o = 0;
     for (; i < in_size && o + stores * 16 <= out_size; ++i) {
@@ -296,7 +312,7 @@ inline Run splats_sse2(const uint8_t* in, size_t in_size, uint8_t* out, size_t o
         for (size_t s = 0; s < stores; ++s) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o + s * 16), copies);
         o += advance(filter::is_line_end(c), count);
     }
-    return {i, o};
+    return {i, o, 0};
 }
 
 // The count 2, 32 bytes at a time: all 32 doubled into 64 by one permute,
@@ -304,7 +320,7 @@ inline Run splats_sse2(const uint8_t* in, size_t in_size, uint8_t* out, size_t o
 #define STUTTER_AVX512 FILTER_TARGET("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi2,popcnt")
 
 STUTTER_AVX512
-inline Run pairs_avx512(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size) {
+inline Step pairs_avx512(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles&) {
     static constexpr auto twice = [] {
         struct {
             alignas(64) uint8_t index[64];
@@ -327,42 +343,7 @@ inline Run pairs_avx512(const uint8_t* in, size_t in_size, uint8_t* out, size_t 
         _mm512_storeu_si512(out + o, _mm512_maskz_compress_epi8(0x5555555555555555u | seconds, doubled));
         o += 64 - static_cast<size_t>(_mm_popcnt_u32(ends));
     }
-    return {i, o};
-}
-
-// Counts 2 to 32, 64 bytes of output at a time: as many whole bytes as fit,
-// each spread to `count` copies by one permute, then the copies after the
-// first of each line end squeezed out by one compress. (A count of 1 would
-// fit 64 bytes, and the load mask would need a shift by 64.)
-STUTTER_AVX512
-inline Run copies_avx512(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
-    assert(count >= 2 && count <= 32);
-    const size_t per = 64 / count, used = per * count;
-    alignas(64) uint8_t index[64];
-    uint64_t firsts = 0;
-    for (size_t j = 0; j < 64; ++j) {
-        index[j] = static_cast<uint8_t>(j < used ? j / count : 63);
-        if (j < used && j % count == 0) firsts |= uint64_t{1} << j;
-    }
-    const uint64_t valid = used == 64 ? ~uint64_t{0} : (uint64_t{1} << used) - 1;
-    const __mmask64 load = (uint64_t{1} << per) - 1;
-    const __m512i spread = _mm512_load_si512(index);
-    const __m512i lf = _mm512_set1_epi8('\n'), cr = _mm512_set1_epi8('\r');
-    size_t i = 0, o = 0;
-    for (; i + per <= in_size && o + 64 <= out_size; i += per) {
-        // Whole bytes only, the rest zeros: the masked forms leave nothing undefined.
-        const __m512i bytes = _mm512_maskz_loadu_epi8(load, in + i);
-        const __mmask64 ends = _mm512_cmpeq_epi8_mask(bytes, lf) | _mm512_cmpeq_epi8_mask(bytes, cr);
-        const __m512i copies = _mm512_maskz_permutexvar_epi8(~uint64_t{0}, spread, bytes);
-        // The line ends, spread the same way, mark the copies to drop.
-        const __mmask64 ended =
-            _mm512_movepi8_mask(_mm512_maskz_permutexvar_epi8(~uint64_t{0}, spread, _mm512_movm_epi8(ends)));
-        const uint64_t keep = firsts | (valid & ~uint64_t{ended});
-        _mm512_storeu_si512(out + o, _mm512_maskz_compress_epi8(keep, copies));
-        o += static_cast<size_t>(_mm_popcnt_u32(static_cast<uint32_t>(keep)) +
-                                 _mm_popcnt_u32(static_cast<uint32_t>(keep >> 32)));
-    }
-    return {i, o};
+    return {i, o, 0};
 }
 #endif
 
@@ -379,7 +360,7 @@ inline uint32_t line_ends_of(uint8x16_t bytes) {
 // The count 2, 16 bytes at a time. A block without a line end is each byte
 // beside itself, two zips; one with line ends takes the pair shuffles, whose
 // out-of-range indexes TBL turns into zeros as pshufb does.
-inline Run pairs_neon(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size) {
+inline Step pairs_neon(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles&) {
     size_t i = 0, o = 0;
     for (; i + 16 <= in_size && o + 32 <= out_size; i += 16) {
         const uint8x16_t bytes = vld1q_u8(in + i);
@@ -395,13 +376,13 @@ inline Run pairs_neon(const uint8_t* in, size_t in_size, uint8_t* out, size_t ou
         vst1q_u8(out + o, vqtbl1q_u8(vextq_u8(bytes, bytes, 8), vld1q_u8(pair_shuffles.index + high * 16)));
         o += pair_shuffles.length[high];
     }
-    return {i, o};
+    return {i, o, 0};
 }
 
 // Counts 3 to 8, each group into one 16-byte store by TBL, on the tables of
 // the SSSE3 loop (width 16).
 template <size_t group>
-Run copies_neon_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table) {
+Step copies_neon_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table) {
     using R = Reach<group, 16>;
     const size_t writes = R::writes(table.count);
     size_t i = 0, o = 0;
@@ -413,10 +394,10 @@ Run copies_neon_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_s
             o += table.length[mine];
         }
     }
-    return {i, o};
+    return {i, o, 0};
 }
 
-inline Run copies_neon(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table) {
+inline Step copies_neon(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table) {
     STUTTER_BY_GROUP(copies_neon_by);
 }
 #endif

@@ -34,146 +34,125 @@ inline int32_t repeat_count(int argc, char** argv) {
     return argc > first ? parse_count(argv[first]) : default_count;
 }
 
+// The kernels for each path and count, in the order they run: each takes
+// whole bytes, all copies of each, while its widest store still fits, and the
+// next goes on where it stopped; what they leave at the end of the output
+// space goes byte by byte. The first row for the path whose counts hold the
+// count gives the plan; a path without one takes the next narrower path's.
+// A kernel of a wider path has a row only where the whole program, measured,
+// is faster with it than with the narrower path's.
+//
+// - The count 1 is a copy.
+// - The count 2, the default, doubles 16 bytes at a time with one shuffle per
+//   half on every path with SSSE3; AVX-512 doubles 32 at a time with one
+//   permute and squeezes out the second copies of line ends with one compress.
+//   NEON zips a block of 16 with itself, or shuffles it as SSSE3 does when it
+//   holds a line end.
+// - Counts up to 16 on AVX2 and 8 on SSSE3 and NEON write the copies of a
+//   group of 2 to 8 bytes with one shuffle from a table built for the count
+//   (`width`).
+// - Larger counts up to `most_splat` spread each byte over a vector and store
+//   it once or a few times; beyond, a byte is a memset of its own.
+// - The baseline, and NEON from the count 9, stores 8 copies of a byte at a
+//   time, up to `most_splat`; with SSE2 (all of x86-64) 16 from the count 9.
+struct Row {
+    filter::cpu::Isa path;
+    size_t from, to;  // counts
+    size_t width;     // of the shuffles' table; 0 for none
+    Kernel kernels[4];
+};
+
+inline constexpr Row plans[] = {
+    {filter::cpu::Isa::baseline, 1, 1, 0, {copy}},
+#if FILTER_X86
+    {filter::cpu::Isa::avx512, 2, 2, 0, {pairs_avx512, pairs_ssse3, splats}},
+    {filter::cpu::Isa::avx2, 3, 8, 32, {copies_avx2, splats}},
+    {filter::cpu::Isa::avx2, 9, 16, 32, {copies_avx2, splats_ssse3, splats_sse2}},
+    {filter::cpu::Isa::avx2, 17, most_splat, 0, {splats_avx2, splats_ssse3, splats_sse2}},
+    {filter::cpu::Isa::ssse3, 2, 2, 0, {pairs_ssse3, splats}},
+    {filter::cpu::Isa::ssse3, 3, 8, 16, {copies_ssse3, splats}},
+    {filter::cpu::Isa::ssse3, 9, most_splat, 0, {splats_ssse3, splats_sse2}},
+#elif FILTER_NEON
+    {filter::cpu::Isa::neon, 2, 2, 0, {pairs_neon, splats}},
+    {filter::cpu::Isa::neon, 3, 8, 16, {copies_neon, splats}},
+#endif
+#if defined(__SSE2__)
+    {filter::cpu::Isa::baseline, 2, 8, 0, {splats}},
+    {filter::cpu::Isa::baseline, 9, most_splat, 0, {splats_sse2}},
+#else
+    {filter::cpu::Isa::baseline, 2, most_splat, 0, {splats}},
+#endif
+};
+
+// The row for `path` and `count`; none past the largest splat.
+inline const Row* plan_for(filter::cpu::Isa path, size_t count) {
+    for (filter::cpu::Isa at = path;; at = filter::cpu::below(at)) {
+        for (const Row& row : plans)
+            if (row.path == at && count >= row.from && count <= row.to) return &row;
+        if (at == filter::cpu::Isa::baseline) return nullptr;
+    }
+}
+
 class Stutter final : public filter::Rule {
 public:
-    // AVX-512 spreads up to 64 bytes of output at a time for counts 2 to 32.
-    // AVX2 and SSSE3 write the copies of a group of bytes with one shuffle
-    // for counts up to 16 and 8 (for the count 2, the default, SSSE3 doubles
-    // 16 bytes at a time on both), and up to 64 copies of a byte with one or
-    // a few 32- or 16-byte stores. NEON doubles 16 bytes at a time and
-    // shuffles groups for counts up to 8 as SSSE3 does. The baseline writes
-    // up to 64 copies of a byte with 8-byte stores, and with SSE2 (all of
-    // x86-64) with 16-byte ones.
-#if FILTER_X86
-    static constexpr filter::cpu::Isa paths[] = {filter::cpu::Isa::avx512, filter::cpu::Isa::avx2,
-                                                 filter::cpu::Isa::ssse3, filter::cpu::Isa::baseline};
-#elif FILTER_NEON
-    static constexpr filter::cpu::Isa paths[] = {filter::cpu::Isa::neon, filter::cpu::Isa::baseline};
-#else
-    static constexpr filter::cpu::Isa paths[] = {filter::cpu::Isa::baseline};
-#endif
+    // stutter runs on every path the architecture has.
+    static constexpr auto& paths = filter::cpu::order;
 
     explicit Stutter(int32_t count, filter::cpu::Isa isa = filter::cpu::best(paths))
-        : count_(static_cast<size_t>(count)), isa_(isa), shuffles_(shuffles_for(count_, isa)) {}
+        : count_(static_cast<size_t>(count)), plan_(plan_for(isa, count_)), table_(table_for(plan_, count_)) {}
 
     filter::Step transform(std::span<const uint8_t> in, std::span<uint8_t> out) override {
-        Cursor at{};
+        filter::Step at{0, 0, 0};
         // A byte whose copies did not all fit into the last output space.
         if (repeated_ != 0 && !in.empty() && !out.empty()) repeat_one(in, out, at);
-        if (repeated_ == 0) {
-            const Run bulk = repeat_whole(in.subspan(at.i), out.subspan(at.o));
-            const size_t start = at.i;
-            at.i += bulk.consumed;
-            at.o += bulk.produced;
+        if (repeated_ == 0 && plan_ != nullptr) {
+            const size_t start = at.consumed;
+            for (Kernel kernel : plan_->kernels) {
+                if (kernel == nullptr) break;
+                const filter::Step more = kernel(in.data() + at.consumed, in.size() - at.consumed,
+                                                 out.data() + at.produced, out.size() - at.produced, table_);
+                at.consumed += more.consumed;
+                at.produced += more.produced;
+            }
             // The last line end is the flush point, and every byte after it
             // was written `count` times.
-            if (size_t p = filter::through_last(in.data() + start, bulk.consumed, filter::is_line_end))
-                at.flushed = at.o - (bulk.consumed - p) * count_;
+            const size_t bulk = at.consumed - start;
+            if (size_t p = filter::through_last(in.data() + start, bulk, filter::is_line_end))
+                at.flushed = at.produced - (bulk - p) * count_;
         }
         // What is left when the wide stores run out of room, byte by byte.
-        while (at.i < in.size() && at.o < out.size()) repeat_one(in, out, at);
-        return {at.i, at.o, at.flushed};
+        while (at.consumed < in.size() && at.produced < out.size()) repeat_one(in, out, at);
+        return at;
     }
 
 private:
-    struct Cursor {
-        size_t i, o, flushed;
-    };
+    static Shuffles table_for(const Row* row, size_t count) {
+        return row != nullptr && row->width != 0 ? Shuffles(count, row->width) : Shuffles(count);
+    }
 
     // As many copies of the next byte as fit.
-    void repeat_one(std::span<const uint8_t> in, std::span<uint8_t> out, Cursor& at) {
-        const uint8_t c = in[at.i];
+    void repeat_one(std::span<const uint8_t> in, std::span<uint8_t> out, filter::Step& at) {
+        const uint8_t c = in[at.consumed];
         if (filter::is_line_end(c)) {
-            out[at.o++] = c;
-            at.flushed = at.o;
-            ++at.i;
+            out[at.produced++] = c;
+            at.flushed = at.produced;
+            ++at.consumed;
             return;
         }
         // A large count may need many output buffers for one byte.
-        const size_t copies = std::min(count_ - repeated_, out.size() - at.o);
-        std::memset(out.data() + at.o, c, copies);
-        at.o += copies;
+        const size_t copies = std::min(count_ - repeated_, out.size() - at.produced);
+        std::memset(out.data() + at.produced, c, copies);
+        at.produced += copies;
         repeated_ += copies;
         if (repeated_ == count_) {
             repeated_ = 0;
-            ++at.i;
+            ++at.consumed;
         }
-    }
-
-    // The shuffles for counts 3 and up, on the paths that use them.
-    static Shuffles shuffles_for(size_t count, [[maybe_unused]] filter::cpu::Isa isa) {
-        if (count < 3) return {};
-#if FILTER_X86
-        if (isa == filter::cpu::Isa::avx2 && count <= 16) return {count, 32};
-        if (isa == filter::cpu::Isa::ssse3 && count <= 8) return {count, 16};
-#elif FILTER_NEON
-        if (isa == filter::cpu::Isa::neon && count <= 8) return {count, 16};
-#endif
-        return {};
-    }
-
-    // Whole bytes, all copies of each, while there is room for wide stores:
-    // the widest first, then narrower ones for what they leave. Past
-    // `most_splat` copies a byte is a memset of its own.
-    Run repeat_whole(std::span<const uint8_t> in, std::span<uint8_t> out) const {
-        if (count_ == 1) {
-            const size_t n = std::min(in.size(), out.size());
-            std::memcpy(out.data(), in.data(), n);
-            return {n, n};
-        }
-        Run done{0, 0};
-        auto then = [&](auto kernel) {
-            const Run more = kernel(in.data() + done.consumed, in.size() - done.consumed, out.data() + done.produced,
-                                    out.size() - done.produced);
-            done = {done.consumed + more.consumed, done.produced + more.produced};
-        };
-        const size_t count = count_;
-#if FILTER_X86
-        using filter::cpu::Isa;
-        const Shuffles& table = shuffles_;
-        if (isa_ == Isa::avx512) {
-            if (count == 2)
-                then(pairs_avx512);
-            else if (count <= 32)
-                then([count](auto... spans) { return copies_avx512(spans..., count); });
-        }
-        if (isa_ == Isa::avx512 || isa_ == Isa::avx2) {
-            if (count > 16 && count <= most_splat)
-                then([count](auto... spans) { return splats_avx2(spans..., count); });
-            else if (table.width == 32)
-                then([&table](auto... spans) { return copies_avx2(spans..., table); });
-        }
-        if (isa_ != Isa::baseline) {
-            if (count == 2)
-                then(pairs_ssse3);
-            else if (table.width == 16)
-                then([&table](auto... spans) { return copies_ssse3(spans..., table); });
-            else if (count > 8 && count <= most_splat)
-                then([count](auto... spans) { return splats_ssse3(spans..., count); });
-        }
-        // SSE2 is part of x86-64, and of every processor with SSSE3.
-#if defined(__SSE2__)
-        const bool sse2 = true;
-#else
-        const bool sse2 = isa_ != Isa::baseline;
-#endif
-        if (sse2 && count > 8 && count <= most_splat)
-            then([count](auto... spans) { return splats_sse2(spans..., count); });
-#elif FILTER_NEON
-        if (isa_ == filter::cpu::Isa::neon) {
-            if (count == 2)
-                then(pairs_neon);
-            else if (shuffles_.width == 16)
-                then([this](auto... spans) { return copies_neon(spans..., shuffles_); });
-        }
-#endif
-        if (count <= most_splat) then([count](auto... spans) { return splats(spans..., count); });
-        return done;
     }
 
     size_t count_;
-    filter::cpu::Isa isa_;
-    Shuffles shuffles_;
+    const Row* plan_;
+    Shuffles table_;
     size_t repeated_ = 0;  // copies of the current byte already produced
 };
 
