@@ -62,6 +62,11 @@ Child spawn(const std::vector<std::string>& argv, const Options& options) {
     }
 
     std::vector<char*> args;
+#ifdef FILTERS_EMULATOR
+    // A cross build's programs run under the emulator the build names.
+    static const char* const emulator[] = {FILTERS_EMULATOR};
+    for (const char* word : emulator) args.push_back(const_cast<char*>(word));
+#endif
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
 
