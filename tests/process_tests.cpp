@@ -2,6 +2,8 @@
 // and the ways standard input and output can fail.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include <fcntl.h>
@@ -9,6 +11,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "cpu.h"
 #include "filter.h"
 #include "process.h"
 #include "reference.h"
@@ -316,6 +319,95 @@ TEST(Errors, NonBlockingEndsLoseNothing) {
         EXPECT_TRUE(exit.exited && exit.code == 0);
         child.close_output();
         close(child.err);
+    }
+}
+
+// BYTE_FILTERS_ISA for the children started while it is in scope.
+class Capped {
+public:
+    explicit Capped(const char* name) { setenv(filter::cpu::cap_variable, name, 1); }
+    ~Capped() { unsetenv(filter::cpu::cap_variable); }
+    Capped(const Capped&) = delete;
+    Capped& operator=(const Capped&) = delete;
+};
+
+// Bytes of every kind the rules treat apart, in runs and mixed, past a whole
+// read buffer so that the wide loops meet their ends in the middle of chunks.
+std::string mixed_text() {
+    static const char alphabet[] = "aZ@[\n\r\0\x80\xff \tQ";
+    std::string text;
+    uint32_t state = 12345;
+    while (text.size() < filter::input_capacity + 1000) {
+        state = state * 1103515245 + 12345;
+        const char c = alphabet[(state >> 16) % (sizeof alphabet - 1)];
+        text.append((state >> 8) % 7 == 0 ? 40 : 1, c);
+    }
+    return text;
+}
+
+// Every path this processor has, forced, gives the bytes of the model.
+TEST(Paths, EveryPathTheProcessorHasGivesTheSameBytes) {
+    struct Case {
+        std::string program;
+        reference::Program rule;
+        std::vector<int> counts;
+    };
+    const std::vector<Case> cases = {
+        {stutter, reference::Program::stutter, {1, 2, 3, 4, 5, 8, 9, 13, 16, 17, 24, 32, 33, 64, 65, 100}},
+        {minuscule, reference::Program::minuscule, {0}},
+        {flatten, reference::Program::flatten, {0}},
+    };
+    const std::string text = mixed_text();
+    for (filter::cpu::Isa isa : filter::cpu::order) {
+        if (!filter::cpu::supports(isa)) {
+            std::printf("not run: this processor lacks the %s instructions\n", filter::cpu::name(isa));
+            continue;
+        }
+        const Capped cap(filter::cpu::name(isa));
+        for (const Case& c : cases) {
+            for (int count : c.counts) {
+                SCOPED_TRACE(c.program + " " + std::to_string(count) + " on " + filter::cpu::name(isa));
+                std::vector<std::string> argv = {c.program};
+                if (count != 0) argv.push_back(std::to_string(count));
+                // Large counts on a shorter input, to stay quick.
+                const std::string in = text.substr(0, count > 16 ? 20000 : text.size());
+                reference::Model model(c.rule, count != 0 ? static_cast<size_t>(count) : 2);
+                model.feed(in);
+                process::Outcome result = process::run(argv, in);
+                EXPECT_TRUE(result.out == model.output) << "output differs from the model";
+                EXPECT_EQ(result.err, "");
+                EXPECT_TRUE(result.exit.exited && result.exit.code == 0);
+            }
+        }
+    }
+}
+
+// A name the programs do not know ends them at once, input unread; asking
+// for help or the version still works.
+TEST(Paths, AnUnknownNameEndsTheProgramBeforeItReads) {
+    std::string names;
+    for (filter::cpu::Isa isa : filter::cpu::order)
+        names += (names.empty() ? "" : ", ") + std::string(filter::cpu::name(isa));
+    for (const char* wanted : {"foo", "AVX2", "avx2 ", "sse2"}) {
+        const Capped cap(wanted);
+        for (const std::string& program : {stutter, minuscule, flatten}) {
+            const std::string name = program.substr(program.rfind('/') + 1);
+            SCOPED_TRACE(name + " with \"" + wanted + "\"");
+            // Standard input stays open and empty: a program that read it
+            // would wait to the deadline.
+            process::Child child = process::spawn({program});
+            const std::string err = process::read_all(child.err, milliseconds(5000));
+            process::Exit exit = process::wait(child, milliseconds(5000));
+            EXPECT_TRUE(exit.exited && exit.code == 1);
+            EXPECT_EQ(err, name + ": BYTE_FILTERS_ISA: unknown instruction set \"" + wanted + "\" (" + names + ")\n");
+            EXPECT_EQ(process::read_all(child.out), "");
+            child.close_input();
+            child.close_output();
+            close(child.err);
+
+            process::Outcome help = process::run({program, "--help"}, "");
+            EXPECT_TRUE(help.exit.exited && help.exit.code == 0);
+        }
     }
 }
 

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <ostream>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -128,6 +130,54 @@ TEST_P(Paths, NeverWriteOutsideTheOutputSpace) {
         }
     }
 }
+
+#if FILTER_X86
+// Sets BYTE_FILTERS_ISA, or with null removes it, for this process.
+void set_cap(const char* value) {
+#ifdef _WIN32
+    _putenv_s(filter::cpu::cap_variable, value != nullptr ? value : "");
+#else
+    if (value != nullptr)
+        setenv(filter::cpu::cap_variable, value, 1);
+    else
+        unsetenv(filter::cpu::cap_variable);
+#endif
+}
+
+// The cap takes the first path of the rule's list at or below the name that
+// the processor has: the first of `choices` that this one has.
+TEST(Cap, TakesTheFirstPathAtOrBelowTheName) {
+    struct Case {
+        const char* cap;
+        std::span<const Isa> paths;
+        std::vector<Isa> choices;
+    };
+    const std::span<const Isa> stutter = stutter::Stutter::paths, bytewise = filter::bytewise_paths;
+    const Case cases[] = {
+        {nullptr, stutter, {Isa::avx512, Isa::avx2, Isa::ssse3, Isa::baseline}},
+        {"", stutter, {Isa::avx512, Isa::avx2, Isa::ssse3, Isa::baseline}},
+        {"avx512", bytewise, {Isa::avx2, Isa::baseline}},
+        {"avx2", stutter, {Isa::avx2, Isa::ssse3, Isa::baseline}},
+        {"ssse3", stutter, {Isa::ssse3, Isa::baseline}},
+        // No path of its own at the name: the next one below.
+        {"ssse3", bytewise, {Isa::baseline}},
+        {"baseline", stutter, {Isa::baseline}},
+    };
+    for (const Case& c : cases) {
+        set_cap(c.cap);
+        Isa expected = Isa::baseline;
+        for (auto at = c.choices.rbegin(); at != c.choices.rend(); ++at)
+            if (filter::cpu::supports(*at)) expected = *at;
+        EXPECT_EQ(filter::cpu::unknown_cap(), nullptr) << c.cap;
+        EXPECT_EQ(filter::cpu::best(c.paths), expected) << (c.cap != nullptr ? c.cap : "unset");
+    }
+    for (const char* unknown : {"foo", "AVX2", "avx2 ", "sse2"}) {
+        set_cap(unknown);
+        EXPECT_STREQ(filter::cpu::unknown_cap(), unknown);
+    }
+    set_cap(nullptr);
+}
+#endif
 
 std::string path_name(const testing::TestParamInfo<Path>& info) {
     return std::string(program_name(info.param.program)) + "_" + filter::cpu::name(info.param.isa);
