@@ -1,7 +1,8 @@
 // Wider vector instructions for the few loops where they pay. The default
 // build targets the baseline processor (x86-64, or i686 for Windows); a rule
 // asks at run time whether this processor has more, and a test can force
-// either choice. Each architecture names only the paths it can have.
+// either choice. Each architecture names only the paths it can have: on
+// AArch64, NEON and the portable loops.
 // BYTE_FILTERS_ISA=NAME caps the choice, so that anyone can compare the paths
 // on their own processor or step around a bad one.
 #pragma once
