@@ -1,6 +1,7 @@
 // Rules that map every byte on its own, one output byte per input byte: a
 // loop the compiler turns into vector code, once for the build's baseline and
-// once for AVX2, which handles twice the bytes per instruction.
+// on x86 once more for AVX2, which handles twice the bytes per instruction.
+// (On AArch64 the baseline loop is already NEON.)
 #pragma once
 
 #include <cstddef>
@@ -10,7 +11,11 @@
 
 namespace filter {
 
+#if FILTER_X86
 inline constexpr cpu::Isa bytewise_paths[] = {cpu::Isa::avx2, cpu::Isa::baseline};
+#else
+inline constexpr cpu::Isa bytewise_paths[] = {cpu::Isa::baseline};
+#endif
 
 // The loop body must be inlined into each of the two functions below, so that
 // each is vectorised for its own instruction set; `map` is a lambda for the
@@ -29,7 +34,7 @@ void map_each_avx2(const uint8_t* in, uint8_t* out, size_t n, Map map) {
 #endif
 
 template <class Map>
-void map_bytes(cpu::Isa isa, const uint8_t* in, uint8_t* out, size_t n, Map map) {
+void map_bytes([[maybe_unused]] cpu::Isa isa, const uint8_t* in, uint8_t* out, size_t n, Map map) {
 #if FILTER_X86
     if (isa == cpu::Isa::avx2) return map_each_avx2(in, out, n, map);
 #endif

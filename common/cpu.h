@@ -1,8 +1,10 @@
 // Wider vector instructions for the few loops where they pay. The default
 // build targets the baseline processor (x86-64, or i686 for Windows); a rule
 // asks at run time whether this processor has more, and a test can force
-// either choice. BYTE_FILTERS_ISA=NAME caps the choice, so that anyone can
-// compare the paths on their own processor or step around a bad one.
+// either choice. Each architecture names only the paths it can have: on
+// AArch64, NEON and the portable loops.
+// BYTE_FILTERS_ISA=NAME caps the choice, so that anyone can compare the paths
+// on their own processor or step around a bad one.
 #pragma once
 
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
@@ -11,6 +13,13 @@
 #define FILTER_TARGET(isa) __attribute__((target(isa)))
 #else
 #define FILTER_X86 0
+#endif
+
+// Every AArch64 processor has NEON, so its loops need no run-time check.
+#if defined(__aarch64__)
+#define FILTER_NEON 1
+#else
+#define FILTER_NEON 0
 #endif
 
 #if defined(__GNUC__) || defined(__clang__)
@@ -42,18 +51,26 @@ namespace filter::cpu {
 
 enum class Isa {
     baseline,  // whatever the build targets
+#if FILTER_X86
     ssse3,
     avx2,
     avx512,  // with byte compress (VBMI2): Ice Lake, Zen 4 and later
+#elif FILTER_NEON
+    neon,
+#endif
 };
 
 // For BYTE_FILTERS_ISA, messages and test names.
 inline const char* name(Isa isa) {
     switch (isa) {
         case Isa::baseline: return "baseline";
+#if FILTER_X86
         case Isa::ssse3: return "ssse3";
         case Isa::avx2: return "avx2";
         case Isa::avx512: return "avx512";
+#elif FILTER_NEON
+        case Isa::neon: return "neon";
+#endif
     }
     return "unknown";
 }
@@ -63,6 +80,8 @@ inline const char* name(Isa isa) {
 // falls back to a narrower path's loops.
 #if FILTER_X86
 inline constexpr Isa order[] = {Isa::avx512, Isa::avx2, Isa::ssse3, Isa::baseline};
+#elif FILTER_NEON
+inline constexpr Isa order[] = {Isa::neon, Isa::baseline};
 #else
 inline constexpr Isa order[] = {Isa::baseline};
 #endif
@@ -96,7 +115,7 @@ inline size_t cap() {
 // ends the program before it reads anything; otherwise null.
 inline const char* unknown_cap() { return cap() < std::size(order) ? nullptr : std::getenv(cap_variable); }
 
-inline bool supports(Isa isa) {
+inline bool supports([[maybe_unused]] Isa isa) {
 #if FILTER_X86 && defined(FILTER_GLIBC_CPU)
     switch (isa) {
         case Isa::baseline: return true;
@@ -121,7 +140,8 @@ inline bool supports(Isa isa) {
     }
     return false;
 #else
-    return isa == Isa::baseline;
+    // Elsewhere the enumeration holds only what every processor has.
+    return true;
 #endif
 }
 

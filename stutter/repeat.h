@@ -14,6 +14,8 @@
 
 #if FILTER_X86
 #include <immintrin.h>
+#elif FILTER_NEON
+#include <arm_neon.h>
 #endif
 
 namespace stutter {
@@ -68,26 +70,72 @@ struct Shuffles {
     static_assert(sizeof index <= 8 * 1024);
 };
 
-// The largest count whose copies the splats write, two 32-byte
-// stores; past it, a memset call costs little next to the stores it makes.
+// The largest count whose copies the splats write, a few stores a byte on
+// every path; past it, a memset call costs little next to the stores it makes.
 inline constexpr size_t most_splat = 64;
+static_assert(most_splat <= 64, "the splats have loops for up to 64 bytes of stores");
 
-// Any count up to `width`: each byte is one store of `width` copies, of
-// which the next byte keeps `count` (a line end keeps one).
-template <size_t width>
-Step splats(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table) {
-    static_assert(width == 8 || width == 16);
-    const size_t count = table.count;
+// Any count up to 8 * `stores`, on any processor: each byte is `stores`
+// 8-byte stores of its copies, of which the next byte keeps `count` (a line
+// end keeps one).
+template <size_t stores>
+Step splats_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
     size_t i = 0, o = 0;
-    for (; i < in_size && o + width <= out_size; ++i) {
+    for (; i < in_size && o + stores * 8 <= out_size; ++i) {
         const uint8_t c = in[i];
         const uint64_t copies = c * uint64_t{0x0101010101010101};
-        std::memcpy(out + o, &copies, 8);
-        if constexpr (width == 16) std::memcpy(out + o + 8, &copies, 8);
+        for (size_t s = 0; s < stores; ++s) std::memcpy(out + o + s * 8, &copies, 8);
         o += advance(filter::is_line_end(c), count);
     }
     return {i, o, 0};
 }
+
+// Counts 2 to `most_splat`: one to eight 8-byte stores a byte.
+inline Step splats(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table) {
+    const size_t count = table.count;
+    assert(count >= 2 && count <= most_splat);
+    switch ((count + 7) / 8) {
+        case 1: return splats_by<1>(in, in_size, out, out_size, count);
+        case 2: return splats_by<2>(in, in_size, out, out_size, count);
+        case 3: return splats_by<3>(in, in_size, out, out_size, count);
+        case 4: return splats_by<4>(in, in_size, out, out_size, count);
+        case 5: return splats_by<5>(in, in_size, out, out_size, count);
+        case 6: return splats_by<6>(in, in_size, out, out_size, count);
+        case 7: return splats_by<7>(in, in_size, out, out_size, count);
+    }
+    return splats_by<8>(in, in_size, out, out_size, count);
+}
+
+// The count 2, 16 bytes at a time: each half of a block becomes up to 16
+// bytes by one shuffle, the same for every processor with SSSE3 or NEON, so built
+// once when the program is compiled.
+inline constexpr Shuffles pair_shuffles{2, 16};
+static_assert(pair_shuffles.group == 8);
+
+// The shuffles' loops take the line ends of 32 bytes at a time as a mask,
+// then as many whole groups as those 32 bytes hold. A group's shuffle reads
+// 16 input bytes from its first, and its store writes a whole vector from
+// where its copies start: the loop runs while both stay inside the spaces.
+template <size_t group, size_t width>
+struct Reach {
+    static constexpr size_t groups = 32 / group, per = groups * group;
+    static constexpr size_t reads = (groups - 1) * group + 16 > 32 ? (groups - 1) * group + 16 : 32;
+    static constexpr uint32_t low = (uint32_t{1} << group) - 1;  // one group's bits of the mask
+    static size_t writes(size_t count) { return (groups - 1) * group * count + width; }
+};
+
+// Each group size its own loop, whose shifts and offsets are constants.
+#define STUTTER_BY_GROUP(kernel)                                     \
+    switch (table.group) {                                           \
+        case 2: return kernel<2>(in, in_size, out, out_size, table); \
+        case 3: return kernel<3>(in, in_size, out, out_size, table); \
+        case 4: return kernel<4>(in, in_size, out, out_size, table); \
+        case 5: return kernel<5>(in, in_size, out, out_size, table); \
+        case 6: return kernel<6>(in, in_size, out, out_size, table); \
+        case 7: return kernel<7>(in, in_size, out, out_size, table); \
+        case 8: return kernel<8>(in, in_size, out, out_size, table); \
+    }                                                                \
+    return { 0, 0, 0 }
 
 // The count 1: the bytes themselves.
 inline Step copy(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles&) {
@@ -103,12 +151,6 @@ FILTER_TARGET("sse2") inline uint32_t line_ends_of(__m128i bytes) {
         _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
     return static_cast<uint32_t>(_mm_movemask_epi8(ends));
 }
-
-// The count 2, 16 bytes at a time: each half of a block becomes up to 16
-// bytes by one shuffle, the same for every processor with SSSE3, so built
-// once when the program is compiled.
-inline constexpr Shuffles pair_shuffles{2, 16};
-static_assert(pair_shuffles.group == 8);
 
 // The low 8 of `half`, each twice but the line ends marked in `ends`.
 FILTER_TARGET("ssse3") inline __m128i doubled(__m128i half, uint32_t ends) {
@@ -142,18 +184,6 @@ FILTER_TARGET("avx2") inline uint32_t line_ends_avx2(const uint8_t* at) {
                                          _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\r')));
     return static_cast<uint32_t>(_mm256_movemask_epi8(ends));
 }
-
-// The shuffles' loops take the line ends of 32 bytes at a time as a mask,
-// then as many whole groups as those 32 bytes hold. A group's shuffle reads
-// 16 input bytes from its first, and its store writes a whole vector from
-// where its copies start: the loop runs while both stay inside the spaces.
-template <size_t group, size_t width>
-struct Reach {
-    static constexpr size_t groups = 32 / group, per = groups * group;
-    static constexpr size_t reads = (groups - 1) * group + 16 > 32 ? (groups - 1) * group + 16 : 32;
-    static constexpr uint32_t low = (uint32_t{1} << group) - 1;  // one group's bits of the mask
-    static size_t writes(size_t count) { return (groups - 1) * group * count + width; }
-};
 
 // Counts 3 to 8, each group into one 16-byte store (a table of width 16).
 template <size_t group>
@@ -197,19 +227,6 @@ Step copies_avx2_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_
     return {i, o, 0};
 }
 
-// Each group size its own loop, whose shifts and offsets are constants.
-#define STUTTER_BY_GROUP(kernel)                                     \
-    switch (table.group) {                                           \
-        case 2: return kernel<2>(in, in_size, out, out_size, table); \
-        case 3: return kernel<3>(in, in_size, out, out_size, table); \
-        case 4: return kernel<4>(in, in_size, out, out_size, table); \
-        case 5: return kernel<5>(in, in_size, out, out_size, table); \
-        case 6: return kernel<6>(in, in_size, out, out_size, table); \
-        case 7: return kernel<7>(in, in_size, out, out_size, table); \
-        case 8: return kernel<8>(in, in_size, out, out_size, table); \
-    }                                                                \
-    return { 0, 0, 0 }
-
 inline Step copies_ssse3(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table) {
     STUTTER_BY_GROUP(copies_ssse3_by);
 }
@@ -217,7 +234,6 @@ inline Step copies_ssse3(const uint8_t* in, size_t in_size, uint8_t* out, size_t
 inline Step copies_avx2(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table) {
     STUTTER_BY_GROUP(copies_avx2_by);
 }
-#undef STUTTER_BY_GROUP
 
 // Counts too large for a group's copies to fit one store: 16 bytes at a
 // time, each byte spread over a whole vector by one shuffle and stored
@@ -283,8 +299,6 @@ inline Step splats_avx2(const uint8_t* in, size_t in_size, uint8_t* out, size_t 
     return splats_avx2_by<2>(in, in_size, out, out_size, count);
 }
 
-static_assert(most_splat <= 64, "the splats have loops for up to four 16-byte stores");
-
 // Any count from 9 on a processor with SSE2 but perhaps no SSSE3, and what
 // the wider loops leave: each byte is `stores` 16-byte stores of its copies.
 FILTER_TARGET("sse2")
@@ -332,5 +346,61 @@ inline Step pairs_avx512(const uint8_t* in, size_t in_size, uint8_t* out, size_t
     return {i, o, 0};
 }
 #endif
+
+#if FILTER_NEON
+// Which of the 16 `bytes` are line ends, one bit each. NEON has no movemask:
+// each lane keeps its own bit, then each half adds its lanes up.
+inline uint32_t line_ends_of(uint8x16_t bytes) {
+    static constexpr uint8_t bit[16] = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+    const uint8x16_t ends = vorrq_u8(vceqq_u8(bytes, vdupq_n_u8('\n')), vceqq_u8(bytes, vdupq_n_u8('\r')));
+    const uint8x16_t bits = vandq_u8(ends, vld1q_u8(bit));
+    return uint32_t{vaddv_u8(vget_low_u8(bits))} | uint32_t{vaddv_u8(vget_high_u8(bits))} << 8;
+}
+
+// The count 2, 16 bytes at a time. A block without a line end is each byte
+// beside itself, two zips; one with line ends takes the pair shuffles, whose
+// out-of-range indexes TBL turns into zeros as pshufb does.
+inline Step pairs_neon(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles&) {
+    size_t i = 0, o = 0;
+    for (; i + 16 <= in_size && o + 32 <= out_size; i += 16) {
+        const uint8x16_t bytes = vld1q_u8(in + i);
+        const uint32_t mask = line_ends_of(bytes), low = mask & 0xff, high = mask >> 8;
+        if (mask == 0) {
+            vst1q_u8(out + o, vzip1q_u8(bytes, bytes));
+            vst1q_u8(out + o + 16, vzip2q_u8(bytes, bytes));
+            o += 32;
+            continue;
+        }
+        vst1q_u8(out + o, vqtbl1q_u8(bytes, vld1q_u8(pair_shuffles.index + low * 16)));
+        o += pair_shuffles.length[low];
+        vst1q_u8(out + o, vqtbl1q_u8(vextq_u8(bytes, bytes, 8), vld1q_u8(pair_shuffles.index + high * 16)));
+        o += pair_shuffles.length[high];
+    }
+    return {i, o, 0};
+}
+
+// Counts 3 to 8, each group into one 16-byte store by TBL, on the tables of
+// the SSSE3 loop (width 16).
+template <size_t group>
+Step copies_neon_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table) {
+    using R = Reach<group, 16>;
+    const size_t writes = R::writes(table.count);
+    size_t i = 0, o = 0;
+    for (; i + R::reads <= in_size && o + writes <= out_size; i += R::per) {
+        const uint32_t ends = line_ends_of(vld1q_u8(in + i)) | line_ends_of(vld1q_u8(in + i + 16)) << 16;
+        for (size_t j = 0; j < R::groups; ++j) {
+            const uint32_t mine = ends >> (j * group) & R::low;
+            vst1q_u8(out + o, vqtbl1q_u8(vld1q_u8(in + i + j * group), vld1q_u8(table.index + mine * 16)));
+            o += table.length[mine];
+        }
+    }
+    return {i, o, 0};
+}
+
+inline Step copies_neon(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table) {
+    STUTTER_BY_GROUP(copies_neon_by);
+}
+#endif
+#undef STUTTER_BY_GROUP
 
 }  // namespace stutter

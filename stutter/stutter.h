@@ -46,12 +46,15 @@ inline int32_t repeat_count(int argc, char** argv) {
 // - The count 2, the default, doubles 16 bytes at a time with one shuffle per
 //   half on every path with SSSE3; AVX-512 doubles 32 at a time with one
 //   permute and squeezes out the second copies of line ends with one compress.
-// - Counts up to 16 on AVX2 and 8 on SSSE3 write the copies of a group of 2
-//   to 8 bytes with one shuffle from a table built for the count (`width`).
+//   NEON zips a block of 16 with itself, or shuffles it as SSSE3 does when it
+//   holds a line end.
+// - Counts up to 16 on AVX2 and 8 on SSSE3 and NEON write the copies of a
+//   group of 2 to 8 bytes with one shuffle from a table built for the count
+//   (`width`).
 // - Larger counts up to `most_splat` spread each byte over a vector and store
 //   it once or a few times; beyond, a byte is a memset of its own.
-// - The baseline stores 8 or 16 copies of a byte at a time, and with SSE2
-//   (all of x86-64) the larger counts too.
+// - The baseline, and NEON from the count 9, stores 8 copies of a byte at a
+//   time, up to `most_splat`; with SSE2 (all of x86-64) 16 from the count 9.
 struct Row {
     filter::cpu::Isa path;
     size_t from, to;  // counts
@@ -62,19 +65,22 @@ struct Row {
 inline constexpr Row plans[] = {
     {filter::cpu::Isa::baseline, 1, 1, 0, {copy}},
 #if FILTER_X86
-    {filter::cpu::Isa::avx512, 2, 2, 0, {pairs_avx512, pairs_ssse3, splats<8>}},
-    {filter::cpu::Isa::avx2, 3, 8, 32, {copies_avx2, splats<8>}},
+    {filter::cpu::Isa::avx512, 2, 2, 0, {pairs_avx512, pairs_ssse3, splats}},
+    {filter::cpu::Isa::avx2, 3, 8, 32, {copies_avx2, splats}},
     {filter::cpu::Isa::avx2, 9, 16, 32, {copies_avx2, splats_ssse3, splats_sse2}},
     {filter::cpu::Isa::avx2, 17, most_splat, 0, {splats_avx2, splats_ssse3, splats_sse2}},
-    {filter::cpu::Isa::ssse3, 2, 2, 0, {pairs_ssse3, splats<8>}},
-    {filter::cpu::Isa::ssse3, 3, 8, 16, {copies_ssse3, splats<8>}},
+    {filter::cpu::Isa::ssse3, 2, 2, 0, {pairs_ssse3, splats}},
+    {filter::cpu::Isa::ssse3, 3, 8, 16, {copies_ssse3, splats}},
     {filter::cpu::Isa::ssse3, 9, most_splat, 0, {splats_ssse3, splats_sse2}},
+#elif FILTER_NEON
+    {filter::cpu::Isa::neon, 2, 2, 0, {pairs_neon, splats}},
+    {filter::cpu::Isa::neon, 3, 8, 16, {copies_neon, splats}},
 #endif
-    {filter::cpu::Isa::baseline, 2, 8, 0, {splats<8>}},
 #if defined(__SSE2__)
+    {filter::cpu::Isa::baseline, 2, 8, 0, {splats}},
     {filter::cpu::Isa::baseline, 9, most_splat, 0, {splats_sse2}},
 #else
-    {filter::cpu::Isa::baseline, 9, 16, 0, {splats<16>}},
+    {filter::cpu::Isa::baseline, 2, most_splat, 0, {splats}},
 #endif
 };
 
@@ -89,8 +95,8 @@ inline const Row* plan_for(filter::cpu::Isa path, size_t count) {
 
 class Stutter final : public filter::Rule {
 public:
-    static constexpr filter::cpu::Isa paths[] = {filter::cpu::Isa::avx512, filter::cpu::Isa::avx2,
-                                                 filter::cpu::Isa::ssse3, filter::cpu::Isa::baseline};
+    // stutter runs on every path the architecture has.
+    static constexpr auto& paths = filter::cpu::order;
 
     explicit Stutter(int32_t count, filter::cpu::Isa isa = filter::cpu::best(paths))
         : count_(static_cast<size_t>(count)), plan_(plan_for(isa, count_)), table_(table_for(plan_, count_)) {}

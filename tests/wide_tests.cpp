@@ -122,7 +122,6 @@ TEST_P(Paths, NeverWriteOutsideTheOutputSpace) {
     }
 }
 
-#if FILTER_X86
 // Sets BYTE_FILTERS_ISA, or with null removes it, for this process.
 void set_cap(const char* value) {
 #ifdef _WIN32
@@ -144,7 +143,9 @@ TEST(Cap, TakesTheFirstPathAtOrBelowTheName) {
         std::vector<Isa> choices;
     };
     const std::span<const Isa> stutter = stutter::Stutter::paths, bytewise = filter::bytewise_paths;
+    // Each architecture knows only its own names.
     const Case cases[] = {
+#if FILTER_X86
         {nullptr, stutter, {Isa::avx512, Isa::avx2, Isa::ssse3, Isa::baseline}},
         {"", stutter, {Isa::avx512, Isa::avx2, Isa::ssse3, Isa::baseline}},
         {"avx512", bytewise, {Isa::avx2, Isa::baseline}},
@@ -152,6 +153,14 @@ TEST(Cap, TakesTheFirstPathAtOrBelowTheName) {
         {"ssse3", stutter, {Isa::ssse3, Isa::baseline}},
         // No path of its own at the name: the next one below.
         {"ssse3", bytewise, {Isa::baseline}},
+#elif FILTER_NEON
+        {nullptr, stutter, {Isa::neon}},
+        {"neon", stutter, {Isa::neon}},
+        // No path of its own at the name: the next one below.
+        {"neon", bytewise, {Isa::baseline}},
+#else
+        {nullptr, stutter, {Isa::baseline}},
+#endif
         {"baseline", stutter, {Isa::baseline}},
     };
     for (const Case& c : cases) {
@@ -162,13 +171,17 @@ TEST(Cap, TakesTheFirstPathAtOrBelowTheName) {
         EXPECT_EQ(filter::cpu::unknown_cap(), nullptr) << c.cap;
         EXPECT_EQ(filter::cpu::best(c.paths), expected) << (c.cap != nullptr ? c.cap : "unset");
     }
-    for (const char* unknown : {"foo", "AVX2", "avx2 ", "sse2"}) {
+#if FILTER_X86
+    const char* const unknowns[] = {"foo", "AVX2", "avx2 ", "sse2", "neon"};
+#else
+    const char* const unknowns[] = {"foo", "NEON", "avx2", "sse2"};
+#endif
+    for (const char* unknown : unknowns) {
         set_cap(unknown);
         EXPECT_STREQ(filter::cpu::unknown_cap(), unknown);
     }
     set_cap(nullptr);
 }
-#endif
 
 std::string path_name(const testing::TestParamInfo<Path>& info) {
     return std::string(reference::name(info.param.program)) + "_" + filter::cpu::name(info.param.isa);
