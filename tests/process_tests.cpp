@@ -348,13 +348,13 @@ std::string mixed_text() {
 TEST(Paths, EveryPathTheProcessorHasGivesTheSameBytes) {
     struct Case {
         std::string program;
-        reference::Program rule;
+        reference::Tool tool;
         std::vector<int> counts;
     };
     const std::vector<Case> cases = {
-        {stutter, reference::Program::stutter, {1, 2, 3, 4, 5, 8, 9, 13, 16, 17, 24, 32, 33, 64, 65, 100}},
-        {minuscule, reference::Program::minuscule, {0}},
-        {flatten, reference::Program::flatten, {0}},
+        {stutter, reference::Tool::stutter, {1, 2, 3, 4, 5, 8, 9, 13, 16, 17, 24, 32, 33, 64, 65, 100}},
+        {minuscule, reference::Tool::minuscule, {0}},
+        {flatten, reference::Tool::flatten, {0}},
     };
     const std::string text = mixed_text();
     for (filter::cpu::Isa isa : filter::cpu::order) {
@@ -370,9 +370,9 @@ TEST(Paths, EveryPathTheProcessorHasGivesTheSameBytes) {
                 if (count != 0) argv.push_back(std::to_string(count));
                 // Large counts on a shorter input, to stay quick.
                 const std::string in = text.substr(0, count > 16 ? 20000 : text.size());
-                reference::Model model(c.rule, count != 0 ? static_cast<size_t>(count) : 2);
+                reference::Model model(c.tool, count != 0 ? static_cast<size_t>(count) : 2);
                 model.feed(in);
-                process::Outcome result = process::run(argv, in);
+                process::Transcript result = process::run(argv, in);
                 EXPECT_TRUE(result.out == model.output) << "output differs from the model";
                 EXPECT_EQ(result.err, "");
                 EXPECT_TRUE(result.exit.exited && result.exit.code == 0);
@@ -404,7 +404,7 @@ TEST(Paths, AnUnknownNameEndsTheProgramBeforeItReads) {
             child.close_output();
             close(child.err);
 
-            process::Outcome help = process::run({program, "--help"}, "");
+            process::Transcript help = process::run({program, "--help"}, "");
             EXPECT_TRUE(help.exit.exited && help.exit.code == 0);
         }
     }
