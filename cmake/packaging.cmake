@@ -152,11 +152,16 @@ else()
   install(FILES ${filter_installed_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
 
   set(filter_doc_destination ${CMAKE_INSTALL_DATAROOTDIR}/doc/${FILTERS_PACKAGE_NAME})
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${filter_doc_destination} COMPONENT docs)
+  # The README links the pages of docs/ and NEWS.md, so they go where it goes.
+  file(GLOB filter_doc_pages ${PROJECT_SOURCE_DIR}/docs/*.md)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/NEWS.md DESTINATION ${filter_doc_destination}
+          COMPONENT docs)
+  install(FILES ${filter_doc_pages} DESTINATION ${filter_doc_destination}/docs COMPONENT docs)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${filter_doc_destination} COMPONENT license)
   # The tarball shows them at its top.
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .
-          COMPONENT archive EXCLUDE_FROM_ALL)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/NEWS.md ${PROJECT_SOURCE_DIR}/LICENSE
+          DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL)
+  install(FILES ${filter_doc_pages} DESTINATION docs COMPONENT archive EXCLUDE_FROM_ALL)
 
   # Debian's own: the licence in its machine-readable form, and the changelog.
   string(REGEX REPLACE "\n\n" "\n.\n" FILTERS_LICENSE_TEXT "${filter_license}")

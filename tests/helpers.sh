@@ -69,3 +69,12 @@ machine() {
         readelf -h "$dir/$program" | sed -n 's/^ *Machine: *//p'
     done | sort -u
 }
+
+# Every file the README in `dir` links to is beside it there: the README
+# goes out with the pages it points at.
+check_links() {
+    local dir=$1 target
+    for target in $(grep -o '](\([^)#:]*\))' "$dir/README.md" | sed 's/^](//; s/)$//' | sort -u); do
+        [ -e "$dir/$target" ] || fail "$dir/README.md links $target, which is not beside it"
+    done
+}

@@ -21,5 +21,6 @@ for program in "${programs[@]}"; do
 done
 # What only the packages hold stays out of an install.
 [ "$(find "$work/prefix" -maxdepth 1 -type f)" = "" ] || fail "the archive's top files were installed"
+check_links "$work/prefix/share/doc/byte-filters"
 check_programs "$work/prefix/bin" "$version"
 echo "cmake --install --strip installs the stripped programs, their pages and documents"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The tarball that cpack made in BUILD_DIR: named for the programs' processor,
-# holding the programs, the manual pages, LICENSE and README.md; programs
+# holding the programs, the manual pages, LICENSE, NEWS.md, README.md and the
+# pages it links in docs/; programs
 # linked as asked, for that processor, and running (through RUNNER when they
 # are for another machine).
 # Usage: tarball.sh BUILD_DIR PACKAGE_FILE_NAME VERSION static|dynamic [RUNNER...]
@@ -17,8 +18,11 @@ tarball=$build/$name.tar.gz
 [ -f "$tarball" ] || { ls "$build"; fail "no $(basename "$tarball") in $build: cpack makes it"; }
 tar -tzvf "$tarball" | tee "$work/contents"
 tar -tzf "$tarball" | grep -v '/$' | sort > "$work/names"
-printf "$name/%s\n" LICENSE README.md "${programs[@]/#/bin/}" "${programs[@]/#/share/man/man1/}" \
-    | sed "s|/man1/.*|&$pages|" | sort > "$work/expected"
+{
+    printf "$name/%s\n" "${programs[@]/#/bin/}" "${programs[@]/#/share/man/man1/}" | sed "s|/man1/.*|&$pages|"
+    printf "$name/%s\n" LICENSE NEWS.md README.md
+    (cd "$(dirname "$0")/.." && printf "$name/%s\n" docs/*.md)
+} | sort > "$work/expected"
 diff "$work/expected" "$work/names" || fail "the tarball does not hold exactly the files above"
 tar -xzf "$tarball" -C "$work"
 [ "$(linking "$work/$name/bin")" = "$linked " ] || fail "the programs in the tarball are not all $linked"
@@ -31,4 +35,5 @@ esac
 [ -z "$elf" ] || [ "$(machine "$work/$name/bin")" = "$elf" ] || fail "the programs are not for $processor"
 check_programs "$work/$name/bin" "$version"
 cmp "$work/$name/LICENSE" "$(dirname "$0")/../LICENSE"
+check_links "$work/$name"
 echo "$(basename "$tarball") holds and runs all three programs"
