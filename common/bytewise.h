@@ -11,7 +11,7 @@
 
 namespace filter {
 
-#if FILTER_X86
+#if FILTERS_X86
 inline constexpr cpu::Isa bytewise_paths[] = {cpu::Isa::avx2, cpu::Isa::baseline};
 #else
 inline constexpr cpu::Isa bytewise_paths[] = {cpu::Isa::baseline};
@@ -21,13 +21,13 @@ inline constexpr cpu::Isa bytewise_paths[] = {cpu::Isa::baseline};
 // each is vectorised for its own instruction set; `map` is a lambda for the
 // same reason, since a function pointer would be called rather than inlined.
 template <class Map>
-FILTER_INLINE void map_each(const uint8_t* in, uint8_t* out, size_t n, Map map) {
+FILTERS_INLINE void map_each(const uint8_t* in, uint8_t* out, size_t n, Map map) {
     for (size_t i = 0; i < n; ++i) out[i] = map(in[i]);
 }
 
-#if FILTER_X86
+#if FILTERS_X86
 template <class Map>
-FILTER_TARGET("avx2")
+FILTERS_TARGET("avx2")
 void map_each_avx2(const uint8_t* in, uint8_t* out, size_t n, Map map) {
     map_each(in, out, n, map);
 }
@@ -35,7 +35,7 @@ void map_each_avx2(const uint8_t* in, uint8_t* out, size_t n, Map map) {
 
 template <class Map>
 void map_bytes([[maybe_unused]] cpu::Isa isa, const uint8_t* in, uint8_t* out, size_t n, Map map) {
-#if FILTER_X86
+#if FILTERS_X86
     if (isa == cpu::Isa::avx2) return map_each_avx2(in, out, n, map);
 #endif
     map_each(in, out, n, map);

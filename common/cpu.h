@@ -8,38 +8,38 @@
 #pragma once
 
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
-#define FILTER_X86 1
+#define FILTERS_X86 1
 // Compiles one function for a wider instruction set than the build's.
-#define FILTER_TARGET(isa) __attribute__((target(isa)))
+#define FILTERS_TARGET(isa) __attribute__((target(isa)))
 #else
-#define FILTER_X86 0
+#define FILTERS_X86 0
 #endif
 
 // Every AArch64 processor has NEON, so its loops need no run-time check.
 #if defined(__aarch64__)
-#define FILTER_NEON 1
+#define FILTERS_NEON 1
 #else
-#define FILTER_NEON 0
+#define FILTERS_NEON 0
 #endif
 
 #if defined(__GNUC__) || defined(__clang__)
 // A loop body shared by a baseline and a wide function must be inlined into
 // each, so that each is vectorised for its own instruction set.
-#define FILTER_INLINE inline __attribute__((always_inline))
+#define FILTERS_INLINE inline __attribute__((always_inline))
 #else
-#define FILTER_INLINE inline
+#define FILTERS_INLINE inline
 #endif
 
 // glibc from 2.33 tells what it found at start, whether the operating system
 // saves the wider registers included: no second round of CPUID, which traps
 // to the hypervisor on a virtual machine. Elsewhere libgcc asks.
-#if FILTER_X86 && defined(__has_include)
+#if FILTERS_X86 && defined(__has_include)
 #if __has_include(<sys/platform/x86.h>)
 // The header is C: its functions return _Bool, which clang's C++ lacks.
 #define _Bool bool
 #include <sys/platform/x86.h>
 #undef _Bool
-#define FILTER_GLIBC_CPU 1
+#define FILTERS_GLIBC_CPU 1
 #endif
 #endif
 
@@ -51,11 +51,11 @@ namespace filter::cpu {
 
 enum class Isa {
     baseline,  // whatever the build targets
-#if FILTER_X86
+#if FILTERS_X86
     ssse3,
     avx2,
     avx512,  // with byte compress (VBMI2): Ice Lake, Zen 4 and later
-#elif FILTER_NEON
+#elif FILTERS_NEON
     neon,
 #endif
 };
@@ -64,11 +64,11 @@ enum class Isa {
 inline const char* name(Isa isa) {
     switch (isa) {
         case Isa::baseline: return "baseline";
-#if FILTER_X86
+#if FILTERS_X86
         case Isa::ssse3: return "ssse3";
         case Isa::avx2: return "avx2";
         case Isa::avx512: return "avx512";
-#elif FILTER_NEON
+#elif FILTERS_NEON
         case Isa::neon: return "neon";
 #endif
     }
@@ -78,9 +78,9 @@ inline const char* name(Isa isa) {
 // The paths this architecture can have, the widest first and the baseline
 // last: the order in which the variable caps the choice, and in which a rule
 // falls back to a narrower path's loops.
-#if FILTER_X86
+#if FILTERS_X86
 inline constexpr Isa order[] = {Isa::avx512, Isa::avx2, Isa::ssse3, Isa::baseline};
-#elif FILTER_NEON
+#elif FILTERS_NEON
 inline constexpr Isa order[] = {Isa::neon, Isa::baseline};
 #else
 inline constexpr Isa order[] = {Isa::baseline};
@@ -116,7 +116,7 @@ inline size_t cap() {
 inline const char* unknown_cap() { return cap() < std::size(order) ? nullptr : std::getenv(cap_variable); }
 
 inline bool supports([[maybe_unused]] Isa isa) {
-#if FILTER_X86 && defined(FILTER_GLIBC_CPU)
+#if FILTERS_X86 && defined(FILTERS_GLIBC_CPU)
     switch (isa) {
         case Isa::baseline: return true;
         case Isa::ssse3: return CPU_FEATURE_ACTIVE(SSSE3);
@@ -126,7 +126,7 @@ inline bool supports([[maybe_unused]] Isa isa) {
                    CPU_FEATURE_ACTIVE(AVX512_VBMI2) && CPU_FEATURE_ACTIVE(BMI2) && CPU_FEATURE_ACTIVE(POPCNT);
     }
     return false;
-#elif FILTER_X86
+#elif FILTERS_X86
     __builtin_cpu_init();  // in case a static constructor asks before libgcc's has run
     switch (isa) {
         case Isa::baseline: return true;

@@ -13,7 +13,7 @@ namespace filter {
 // The length of the prefix of `bytes` that ends with the last byte for which
 // `is_point` holds, or 0 if it holds for none.
 template <class Predicate>
-FILTER_INLINE size_t through_last(const uint8_t* bytes, size_t size, Predicate is_point) {
+FILTERS_INLINE size_t through_last(const uint8_t* bytes, size_t size, Predicate is_point) {
     constexpr size_t block = 32;
     size_t end = size;
     for (; end % block != 0; --end)

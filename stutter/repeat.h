@@ -12,9 +12,9 @@
 #include "cpu.h"
 #include "filter.h"
 
-#if FILTER_X86
+#if FILTERS_X86
 #include <immintrin.h>
-#elif FILTER_NEON
+#elif FILTERS_NEON
 #include <arm_neon.h>
 #endif
 
@@ -31,7 +31,7 @@ using Kernel = Step (*)(const uint8_t* in, size_t in_size, uint8_t* out, size_t 
 
 // How far the output moves for a byte: `count`, or 1 for a line end, chosen
 // without a branch, which text would mispredict.
-FILTER_INLINE size_t advance(bool line_end, size_t count) {
+FILTERS_INLINE size_t advance(bool line_end, size_t count) {
     return count ^ ((count ^ 1) & (size_t{0} - size_t{line_end}));
 }
 
@@ -144,21 +144,21 @@ inline Step copy(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_siz
     return {n, n, 0};
 }
 
-#if FILTER_X86
+#if FILTERS_X86
 // Which of the 16 `bytes` are line ends, one bit each.
-FILTER_TARGET("sse2") inline uint32_t line_ends_of(__m128i bytes) {
+FILTERS_TARGET("sse2") inline uint32_t line_ends_of(__m128i bytes) {
     const __m128i ends =
         _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
     return static_cast<uint32_t>(_mm_movemask_epi8(ends));
 }
 
 // The low 8 of `half`, each twice but the line ends marked in `ends`.
-FILTER_TARGET("ssse3") inline __m128i doubled(__m128i half, uint32_t ends) {
+FILTERS_TARGET("ssse3") inline __m128i doubled(__m128i half, uint32_t ends) {
     const auto* index = reinterpret_cast<const __m128i*>(pair_shuffles.index + ends * 16);
     return _mm_shuffle_epi8(half, _mm_load_si128(index));
 }
 
-FILTER_TARGET("ssse3")
+FILTERS_TARGET("ssse3")
 inline Step pairs_ssse3(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles&) {
     size_t i = 0, o = 0;
     for (; i + 16 <= in_size && o + 32 <= out_size; i += 16) {
@@ -173,12 +173,12 @@ inline Step pairs_ssse3(const uint8_t* in, size_t in_size, uint8_t* out, size_t 
 }
 
 // Which of the 32 bytes at `at` are line ends, one bit each.
-FILTER_TARGET("ssse3") inline uint32_t line_ends_ssse3(const uint8_t* at) {
+FILTERS_TARGET("ssse3") inline uint32_t line_ends_ssse3(const uint8_t* at) {
     return line_ends_of(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))) |
            line_ends_of(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16))) << 16;
 }
 
-FILTER_TARGET("avx2") inline uint32_t line_ends_avx2(const uint8_t* at) {
+FILTERS_TARGET("avx2") inline uint32_t line_ends_avx2(const uint8_t* at) {
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     const __m256i ends = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n')),
                                          _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\r')));
@@ -187,7 +187,7 @@ FILTER_TARGET("avx2") inline uint32_t line_ends_avx2(const uint8_t* at) {
 
 // Counts 3 to 8, each group into one 16-byte store (a table of width 16).
 template <size_t group>
-FILTER_TARGET("ssse3")
+FILTERS_TARGET("ssse3")
 Step copies_ssse3_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table) {
     using R = Reach<group, 16>;
     const size_t writes = R::writes(table.count);
@@ -208,7 +208,7 @@ Step copies_ssse3_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out
 // Counts 3 to 16, each group into one 32-byte store (a table of width 32):
 // the group's 16 bytes in both halves, as the shuffle works within each.
 template <size_t group>
-FILTER_TARGET("avx2")
+FILTERS_TARGET("avx2")
 Step copies_avx2_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table) {
     using R = Reach<group, 32>;
     const size_t writes = R::writes(table.count);
@@ -239,7 +239,7 @@ inline Step copies_avx2(const uint8_t* in, size_t in_size, uint8_t* out, size_t 
 // time, each byte spread over a whole vector by one shuffle and stored
 // `stores` times from where its copies start.
 template <size_t stores>
-FILTER_TARGET("ssse3")
+FILTERS_TARGET("ssse3")
 Step splats_ssse3_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
     const size_t writes = 15 * count + stores * 16;
     const __m128i one = _mm_set1_epi8(1);
@@ -259,7 +259,7 @@ Step splats_ssse3_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out
 
 // The same with 32-byte stores, for counts from 17.
 template <size_t stores>
-FILTER_TARGET("avx2")
+FILTERS_TARGET("avx2")
 Step splats_avx2_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
     const size_t writes = 15 * count + stores * 32;
     const __m256i one = _mm256_set1_epi8(1);
@@ -301,7 +301,7 @@ inline Step splats_avx2(const uint8_t* in, size_t in_size, uint8_t* out, size_t 
 
 // Any count from 9 on a processor with SSE2 but perhaps no SSSE3, and what
 // the wider loops leave: each byte is `stores` 16-byte stores of its copies.
-FILTER_TARGET("sse2")
+FILTERS_TARGET("sse2")
 inline Step splats_sse2(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table) {
     const size_t count = table.count;
     const size_t stores = (count + 15) / 16;
@@ -317,7 +317,7 @@ inline Step splats_sse2(const uint8_t* in, size_t in_size, uint8_t* out, size_t 
 
 // The count 2, 32 bytes at a time: all 32 doubled into 64 by one permute,
 // then the second copy of each line end squeezed out by one compress.
-#define STUTTER_AVX512 FILTER_TARGET("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi2,popcnt")
+#define STUTTER_AVX512 FILTERS_TARGET("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi2,popcnt")
 
 STUTTER_AVX512
 inline Step pairs_avx512(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles&) {
@@ -347,7 +347,7 @@ inline Step pairs_avx512(const uint8_t* in, size_t in_size, uint8_t* out, size_t
 }
 #endif
 
-#if FILTER_NEON
+#if FILTERS_NEON
 // Which of the 16 `bytes` are line ends, one bit each. NEON has no movemask:
 // each lane keeps its own bit, then each half adds its lanes up.
 inline uint32_t line_ends_of(uint8x16_t bytes) {

@@ -64,7 +64,7 @@ struct Row {
 
 inline constexpr Row plans[] = {
     {filter::cpu::Isa::baseline, 1, 1, 0, {copy}},
-#if FILTER_X86
+#if FILTERS_X86
     {filter::cpu::Isa::avx512, 2, 2, 0, {pairs_avx512, pairs_ssse3, splats}},
     {filter::cpu::Isa::avx2, 3, 8, 32, {copies_avx2, splats}},
     {filter::cpu::Isa::avx2, 9, 16, 32, {copies_avx2, splats_ssse3, splats_sse2}},
@@ -72,7 +72,7 @@ inline constexpr Row plans[] = {
     {filter::cpu::Isa::ssse3, 2, 2, 0, {pairs_ssse3, splats}},
     {filter::cpu::Isa::ssse3, 3, 8, 16, {copies_ssse3, splats}},
     {filter::cpu::Isa::ssse3, 9, most_splat, 0, {splats_ssse3, splats_sse2}},
-#elif FILTER_NEON
+#elif FILTERS_NEON
     {filter::cpu::Isa::neon, 2, 2, 0, {pairs_neon, splats}},
     {filter::cpu::Isa::neon, 3, 8, 16, {copies_neon, splats}},
 #endif

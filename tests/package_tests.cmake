@@ -2,55 +2,55 @@
 # runs after cpack (or the source_release target) and tests the files it left
 # in the build folder, so no test builds the project again.
 find_program(FILTERS_BASH bash REQUIRED)
-set(filter_tests ${PROJECT_SOURCE_DIR}/tests)
-set(filter_package_tests)
+set(filters_tests ${PROJECT_SOURCE_DIR}/tests)
+set(filters_package_tests)
 
 if(FILTERS_SOURCE_CHECKS AND TARGET source_release)
-  add_test(NAME source_release COMMAND ${FILTERS_BASH} ${filter_tests}/source_release.sh
+  add_test(NAME source_release COMMAND ${FILTERS_BASH} ${filters_tests}/source_release.sh
            ${CMAKE_COMMAND} ${CMAKE_CTEST_COMMAND} ${GIT_EXECUTABLE} ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}
            ${FILTERS_SOURCE_NAME})
-  list(APPEND filter_package_tests source_release)
+  list(APPEND filters_package_tests source_release)
 endif()
 
 if(FILTERS_PACKAGE_CHECKS)
   # Programs for another processor run through the emulator (qemu, wine).
-  set(filter_runner ${CMAKE_CROSSCOMPILING_EMULATOR})
+  set(filters_runner ${CMAKE_CROSSCOMPILING_EMULATOR})
   if("DEB" IN_LIST FILTERS_PACKAGE_GENERATORS)
-    add_test(NAME deb_package COMMAND ${FILTERS_BASH} ${filter_tests}/deb_package.sh
-             ${PROJECT_BINARY_DIR} ${PROJECT_VERSION} ${CPACK_DEBIAN_PACKAGE_ARCHITECTURE} ${filter_runner})
-    list(APPEND filter_package_tests deb_package)
+    add_test(NAME deb_package COMMAND ${FILTERS_BASH} ${filters_tests}/deb_package.sh
+             ${PROJECT_BINARY_DIR} ${PROJECT_VERSION} ${CPACK_DEBIAN_PACKAGE_ARCHITECTURE} ${filters_runner})
+    list(APPEND filters_package_tests deb_package)
   endif()
   if("RPM" IN_LIST FILTERS_PACKAGE_GENERATORS)
-    add_test(NAME rpm_package COMMAND ${FILTERS_BASH} ${filter_tests}/rpm_package.sh
+    add_test(NAME rpm_package COMMAND ${FILTERS_BASH} ${filters_tests}/rpm_package.sh
              ${CMAKE_COMMAND} ${PROJECT_BINARY_DIR} ${PROJECT_VERSION} ${CPACK_RPM_PACKAGE_ARCHITECTURE}
-             ${FILTERS_PACKAGE_MAINTAINER} ${filter_runner})
-    list(APPEND filter_package_tests rpm_package)
+             ${FILTERS_PACKAGE_MAINTAINER} ${filters_runner})
+    list(APPEND filters_package_tests rpm_package)
   endif()
   if("TGZ" IN_LIST FILTERS_PACKAGE_GENERATORS)
-    add_test(NAME tarball COMMAND ${FILTERS_BASH} ${filter_tests}/tarball.sh
+    add_test(NAME tarball COMMAND ${FILTERS_BASH} ${filters_tests}/tarball.sh
              ${PROJECT_BINARY_DIR} ${FILTERS_ARCHIVE_NAME} ${PROJECT_VERSION}
-             $<IF:$<BOOL:${FILTERS_STATIC}>,static,dynamic> ${filter_runner})
-    list(APPEND filter_package_tests tarball)
+             $<IF:$<BOOL:${FILTERS_STATIC}>,static,dynamic> ${filters_runner})
+    list(APPEND filters_package_tests tarball)
   endif()
-  if("ZIP" IN_LIST FILTERS_PACKAGE_GENERATORS AND NOT filter_runner)
+  if("ZIP" IN_LIST FILTERS_PACKAGE_GENERATORS AND NOT filters_runner)
     message(WARNING "No wine (apt-get install wine): the ZIP goes unchecked")
   elseif("ZIP" IN_LIST FILTERS_PACKAGE_GENERATORS)
     # A wine prefix and server of the checks' own, as the Windows tests have.
     set(wine_env WINEPREFIX=${PROJECT_BINARY_DIR}/wine WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=)
-    add_test(NAME wine_start COMMAND ${filter_tests}/windows/wine-session start)
-    add_test(NAME wine_stop COMMAND ${filter_tests}/windows/wine-session stop)
+    add_test(NAME wine_start COMMAND ${filters_tests}/windows/wine-session start)
+    add_test(NAME wine_stop COMMAND ${filters_tests}/windows/wine-session stop)
     set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${wine_env}")
     set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${wine_env}")
-    add_test(NAME zip_package COMMAND ${FILTERS_BASH} ${filter_tests}/windows/zip_package.sh
+    add_test(NAME zip_package COMMAND ${FILTERS_BASH} ${filters_tests}/windows/zip_package.sh
              ${CMAKE_COMMAND} ${PROJECT_BINARY_DIR} ${FILTERS_ARCHIVE_NAME} ${PROJECT_VERSION})
     set_tests_properties(zip_package PROPERTIES FIXTURES_REQUIRED wine
-                         ENVIRONMENT "${wine_env};WINE=${filter_runner}")
-    list(APPEND filter_package_tests zip_package)
+                         ENVIRONMENT "${wine_env};WINE=${filters_runner}")
+    list(APPEND filters_package_tests zip_package)
   endif()
-  add_test(NAME reproducible_packages COMMAND ${FILTERS_BASH} ${filter_tests}/reproducible.sh
+  add_test(NAME reproducible_packages COMMAND ${FILTERS_BASH} ${filters_tests}/reproducible.sh
            ${CMAKE_CPACK_COMMAND} ${PROJECT_BINARY_DIR} ${FILTERS_PACKAGE_GENERATORS})
   # It touches the files that the other checks read.
   set_tests_properties(reproducible_packages PROPERTIES RUN_SERIAL ON)
-  list(APPEND filter_package_tests reproducible_packages)
+  list(APPEND filters_package_tests reproducible_packages)
 endif()
-set_tests_properties(${filter_package_tests} PROPERTIES SKIP_RETURN_CODE 77)
+set_tests_properties(${filters_package_tests} PROPERTIES SKIP_RETURN_CODE 77)

@@ -145,7 +145,7 @@ TEST(Cap, TakesTheFirstPathAtOrBelowTheName) {
     const std::span<const Isa> stutter = stutter::Stutter::paths, bytewise = filter::bytewise_paths;
     // Each architecture knows only its own names.
     const Case cases[] = {
-#if FILTER_X86
+#if FILTERS_X86
         {nullptr, stutter, {Isa::avx512, Isa::avx2, Isa::ssse3, Isa::baseline}},
         {"", stutter, {Isa::avx512, Isa::avx2, Isa::ssse3, Isa::baseline}},
         {"avx512", bytewise, {Isa::avx2, Isa::baseline}},
@@ -153,7 +153,7 @@ TEST(Cap, TakesTheFirstPathAtOrBelowTheName) {
         {"ssse3", stutter, {Isa::ssse3, Isa::baseline}},
         // No path of its own at the name: the next one below.
         {"ssse3", bytewise, {Isa::baseline}},
-#elif FILTER_NEON
+#elif FILTERS_NEON
         {nullptr, stutter, {Isa::neon}},
         {"neon", stutter, {Isa::neon}},
         // No path of its own at the name: the next one below.
@@ -171,7 +171,7 @@ TEST(Cap, TakesTheFirstPathAtOrBelowTheName) {
         EXPECT_EQ(filter::cpu::unknown_cap(), nullptr) << c.cap;
         EXPECT_EQ(filter::cpu::best(c.paths), expected) << (c.cap != nullptr ? c.cap : "unset");
     }
-#if FILTER_X86
+#if FILTERS_X86
     const char* const unknowns[] = {"foo", "AVX2", "avx2 ", "sse2", "neon"};
 #else
     const char* const unknowns[] = {"foo", "NEON", "avx2", "sse2"};
