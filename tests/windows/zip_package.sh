@@ -47,14 +47,16 @@ done
 cd "$dir"
 got=$("$WINE" stutter.exe --version </dev/null | head -n 1)
 [ "$got" = "stutter (byte-filters) $version"$'\r' ] || fail "stutter.exe --version gives '$got'"
-# The README's examples for cmd.exe, as it shows them: the first line of each.
+# The README's examples for cmd.exe, as it shows them: the whole output, or
+# with `first` only its first line, where README.txt shows no more.
 check_cmd() {
     local got
-    got=$("$WINE" cmd /c "$1" </dev/null | head -n 1)
+    got=$("$WINE" cmd /c "$1" </dev/null)
+    [ "${3:-}" != first ] || got=${got%%$'\n'*}
     [ "$got" = "$2"$'\r' ] || fail "cmd /c \"$1\" gives '$got', README.txt shows '$2'"
     grep -qF "  > $1"$'\r' README.txt || fail "README.txt does not show $1"
 }
 check_cmd 'echo Hello| stutter 3' HHHeeellllllooo
 check_cmd 'echo Hello, World| minuscule' 'hello, world'
-check_cmd 'stutter --version' "stutter (byte-filters) $version"
+check_cmd 'stutter --version' "stutter (byte-filters) $version" first
 echo "$name.zip holds the programs, and they run"
