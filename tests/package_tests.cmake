@@ -35,16 +35,11 @@ if(FILTERS_PACKAGE_CHECKS)
   if("ZIP" IN_LIST FILTERS_PACKAGE_GENERATORS AND NOT filters_runner)
     message(WARNING "No wine (apt-get install wine): the ZIP goes unchecked")
   elseif("ZIP" IN_LIST FILTERS_PACKAGE_GENERATORS)
-    # A wine prefix and server of the checks' own, as the Windows tests have.
-    set(wine_env WINEPREFIX=${PROJECT_BINARY_DIR}/wine WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=)
-    add_test(NAME wine_start COMMAND ${filters_tests}/windows/wine-session start)
-    add_test(NAME wine_stop COMMAND ${filters_tests}/windows/wine-session stop)
-    set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${wine_env}")
-    set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${wine_env}")
+    include(${filters_tests}/windows/wine_session.cmake)
     add_test(NAME zip_package COMMAND ${FILTERS_BASH} ${filters_tests}/windows/zip_package.sh
              ${CMAKE_COMMAND} ${PROJECT_BINARY_DIR} ${FILTERS_ARCHIVE_NAME} ${PROJECT_VERSION})
-    set_tests_properties(zip_package PROPERTIES FIXTURES_REQUIRED wine
-                         ENVIRONMENT "${wine_env};WINE=${filters_runner}")
+    set_tests_properties(zip_package PROPERTIES ENVIRONMENT "WINE=${filters_runner}")
+    filters_wine_session(zip_package)
     list(APPEND filters_package_tests zip_package)
   endif()
   add_test(NAME reproducible_packages COMMAND ${FILTERS_BASH} ${filters_tests}/reproducible.sh
