@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "sys.h"
@@ -16,6 +17,14 @@ Transfer read(int fd, uint8_t* into, size_t size) {
 
 Transfer write(int fd, const uint8_t* from, size_t size) {
     ssize_t n = ::write(fd, from, size);
+    if (n < 0) return {0, errno};
+    return {static_cast<size_t>(n), 0};
+}
+
+Transfer write_both(int fd, const uint8_t* first, size_t first_size, const uint8_t* second, size_t second_size) {
+    // iovec's pointers are not const, though writev only reads through them.
+    iovec pieces[2] = {{const_cast<uint8_t*>(first), first_size}, {const_cast<uint8_t*>(second), second_size}};
+    ssize_t n = ::writev(fd, pieces, 2);
     if (n < 0) return {0, errno};
     return {static_cast<size_t>(n), 0};
 }

@@ -34,6 +34,15 @@ Transfer write(int fd, const uint8_t* from, size_t size) {
     return {static_cast<size_t>(n), 0};
 }
 
+// The runtime has no gathered write: two, the second only once the first
+// went whole. A failure of the second is told by the next write.
+Transfer write_both(int fd, const uint8_t* first, size_t first_size, const uint8_t* second, size_t second_size) {
+    Transfer sent = write(fd, first, first_size);
+    if (sent.error != 0 || sent.count < first_size || second_size == 0) return sent;
+    Transfer more = write(fd, second, second_size);
+    return {first_size + (more.error == 0 ? more.count : 0), 0};
+}
+
 // Standard handles here block; nothing reports "would block", so a wait is
 // only reached on an odd handle, and a short sleep keeps that from spinning.
 void wait_readable(int) { ::Sleep(1); }

@@ -2,6 +2,7 @@
 // and the ways standard input and output can fail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -131,8 +132,10 @@ TEST(Programs, AnswerHelpAndVersionWithoutReading) {
                 EXPECT_EQ(lines.back(), "Full documentation: man " + name);
                 // Whole lines, in order.
                 size_t at = 0;
-                for (const std::string& line : {c.arguments, std::string("  --help "), std::string("  --version "),
-                                                std::string("Exit status: ")}) {
+                for (const std::string& line :
+                     {c.arguments, std::string("  --help "), std::string("  --version "),
+                      std::string("Environment: BYTE_FILTERS_ISA "), std::string("Exit status: "),
+                      std::string("Report bugs at " FILTERS_HOMEPAGE "\n")}) {
                     at = out.find("\n" + line, at);
                     EXPECT_NE(at, std::string::npos) << line << " in\n" << out;
                 }
@@ -381,24 +384,41 @@ TEST(Paths, EveryPathTheProcessorHasGivesTheSameBytes) {
     }
 }
 
-// A name the programs do not know ends them at once, input unread; asking
-// for help or the version still works.
+// A name the programs do not know ends them at once, input unread, with one
+// line that shows the name as a shell would write it, cut if long, and then
+// every name they know; asking for help or the version still works.
 TEST(Paths, AnUnknownNameEndsTheProgramBeforeItReads) {
     std::string names;
     for (filter::cpu::Isa isa : filter::cpu::order)
         names += (names.empty() ? "" : ", ") + std::string(filter::cpu::name(isa));
-    for (const char* wanted : {"foo", "AVX2", "avx2 ", "sse2"}) {
-        const Capped cap(wanted);
+    struct Case {
+        std::string wanted, shown;
+    };
+    const Case cases[] = {
+        {"foo", "\"foo\""},
+        {"AVX2", "\"AVX2\""},
+        {"avx2 ", "\"avx2 \""},
+        {"sse2", "\"sse2\""},
+        {"avx2\n", "$'avx2\\n'"},
+        {"\x1b[31mred", "$'\\E[31mred'"},
+        {"it's \xc3\xa9", "$'it\\'s \\303\\251'"},
+        {std::string(300, 'v'), "\"vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv\"..."},
+    };
+    for (const Case& c : cases) {
+        const Capped cap(c.wanted.c_str());
         for (const std::string& program : {stutter, minuscule, flatten}) {
             const std::string name = program.substr(program.rfind('/') + 1);
-            SCOPED_TRACE(name + " with \"" + wanted + "\"");
+            SCOPED_TRACE(name + " with " + c.shown);
             // Standard input stays open and empty: a program that read it
             // would wait to the deadline.
             process::Child child = process::spawn({program});
             const std::string err = process::read_all(child.err, milliseconds(5000));
             process::Exit exit = process::wait(child, milliseconds(5000));
             EXPECT_TRUE(exit.exited && exit.code == 1);
-            EXPECT_EQ(err, name + ": BYTE_FILTERS_ISA: unknown instruction set \"" + wanted + "\" (" + names + ")\n");
+            EXPECT_EQ(err, name + ": BYTE_FILTERS_ISA: unknown instruction set " + c.shown + " (" + names + ")\n");
+            EXPECT_EQ(std::count_if(err.begin(), err.end(), [](char b) { return static_cast<unsigned char>(b) < ' '; }),
+                      1)
+                << "one line, and no other control byte";
             EXPECT_EQ(process::read_all(child.out), "");
             child.close_input();
             child.close_output();

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <ostream>
 #include <random>
 #include <span>
@@ -122,18 +121,6 @@ TEST_P(Paths, NeverWriteOutsideTheOutputSpace) {
     }
 }
 
-// Sets BYTE_FILTERS_ISA, or with null removes it, for this process.
-void set_cap(const char* value) {
-#ifdef _WIN32
-    _putenv_s(filter::cpu::cap_variable, value != nullptr ? value : "");
-#else
-    if (value != nullptr)
-        setenv(filter::cpu::cap_variable, value, 1);
-    else
-        unsetenv(filter::cpu::cap_variable);
-#endif
-}
-
 // The cap takes the first path of the rule's list at or below the name that
 // the processor has: the first of `choices` that this one has.
 TEST(Cap, TakesTheFirstPathAtOrBelowTheName) {
@@ -164,23 +151,19 @@ TEST(Cap, TakesTheFirstPathAtOrBelowTheName) {
         {"baseline", stutter, {Isa::baseline}},
     };
     for (const Case& c : cases) {
-        set_cap(c.cap);
         Isa expected = Isa::baseline;
         for (auto at = c.choices.rbegin(); at != c.choices.rend(); ++at)
             if (filter::cpu::supports(*at)) expected = *at;
-        EXPECT_EQ(filter::cpu::unknown_cap(), nullptr) << c.cap;
-        EXPECT_EQ(filter::cpu::best(c.paths), expected) << (c.cap != nullptr ? c.cap : "unset");
+        const size_t widest = filter::cpu::cap_rank(c.cap);
+        EXPECT_LT(widest, std::size(filter::cpu::order)) << c.cap;
+        EXPECT_EQ(filter::cpu::best(c.paths, widest), expected) << (c.cap != nullptr ? c.cap : "unset");
     }
 #if FILTERS_X86
     const char* const unknowns[] = {"foo", "AVX2", "avx2 ", "sse2", "neon"};
 #else
     const char* const unknowns[] = {"foo", "NEON", "avx2", "sse2"};
 #endif
-    for (const char* unknown : unknowns) {
-        set_cap(unknown);
-        EXPECT_STREQ(filter::cpu::unknown_cap(), unknown);
-    }
-    set_cap(nullptr);
+    for (const char* unknown : unknowns) EXPECT_EQ(filter::cpu::cap_rank(unknown), std::size(filter::cpu::order));
 }
 
 std::string path_name(const testing::TestParamInfo<Path>& info) {
