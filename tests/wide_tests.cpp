@@ -166,6 +166,30 @@ TEST(Cap, TakesTheFirstPathAtOrBelowTheName) {
     for (const char* unknown : unknowns) EXPECT_EQ(filter::cpu::cap_rank(unknown), std::size(filter::cpu::order));
 }
 
+// minuscule's flush point is its last unchanged byte, near the end of a
+// chunk or far back in a run of capitals, or none at all; the capitals
+// around it are folded all the same.
+TEST(Minuscule, FindsTheLastUnchangedByteHoweverFarBack) {
+    for (Isa isa : minuscule::Minuscule::paths) {
+        if (!filter::cpu::supports(isa)) continue;
+        minuscule::Minuscule rule(isa);
+        for (size_t size : {1u, 2u, 63u, 64u, 65u, 127u, 128u, 129u, 200u, 255u, 256u, 257u, 1000u, 4103u}) {
+            for (size_t point = 0; point <= size; point += 1 + point / 4) {
+                // A dot at `point`, if it is inside, among capitals.
+                std::string in(size, 'Q'), folded(size, 'q');
+                if (point < size) in[point] = folded[point] = '.';
+                std::string out(size, '\0');
+                const filter::Step step = rule.transform({reinterpret_cast<const uint8_t*>(in.data()), size},
+                                                         {reinterpret_cast<uint8_t*>(out.data()), size});
+                SCOPED_TRACE(testing::Message() << filter::cpu::name(isa) << " size " << size << " point " << point);
+                EXPECT_EQ(step.consumed, size);
+                EXPECT_EQ(step.flushed, point < size ? point + 1 : 0);
+                EXPECT_EQ(out, folded);
+            }
+        }
+    }
+}
+
 std::string path_name(const testing::TestParamInfo<Path>& info) {
     return std::string(reference::name(info.param.program)) + "_" + filter::cpu::name(info.param.isa);
 }
