@@ -31,25 +31,24 @@ std::string dense_input(size_t size, unsigned seed) {
 }
 
 // One test case per path of each rule, as the rule itself lists them.
-struct Path {
+struct RuleOnPath {
     Tool program;
     Isa isa;
 };
 
 // How CTest and the test output name a case.
-void PrintTo(const Path& path, std::ostream* out) {
-    *out << reference::name(path.program) << ' ' << filter::cpu::name(path.isa);
+void PrintTo(const RuleOnPath& c, std::ostream* out) {
+    *out << programs::name(c.program) << ' ' << filter::cpu::name(c.isa);
 }
 
-std::vector<Path> every_path() {
-    std::vector<Path> all;
-    for (Isa isa : stutter::Stutter::paths) all.push_back({Tool::stutter, isa});
-    for (Isa isa : minuscule::Minuscule::paths) all.push_back({Tool::minuscule, isa});
-    for (Isa isa : flatten::Flatten::paths) all.push_back({Tool::flatten, isa});
+std::vector<RuleOnPath> every_rule_on_every_path() {
+    std::vector<RuleOnPath> all;
+    for (const programs::Program& program : programs::all)
+        for (Isa isa : model_check::Rules::paths(program.model)) all.push_back({program.model, isa});
     return all;
 }
 
-class Paths : public testing::TestWithParam<Path> {
+class Paths : public testing::TestWithParam<RuleOnPath> {
 protected:
     void SetUp() override {
         if (!filter::cpu::supports(GetParam().isa))
@@ -190,10 +189,10 @@ TEST(Minuscule, FindsTheLastUnchangedByteHoweverFarBack) {
     }
 }
 
-std::string path_name(const testing::TestParamInfo<Path>& info) {
-    return std::string(reference::name(info.param.program)) + "_" + filter::cpu::name(info.param.isa);
+std::string case_name(const testing::TestParamInfo<RuleOnPath>& info) {
+    return std::string(programs::name(info.param.program)) + "_" + filter::cpu::name(info.param.isa);
 }
 
-INSTANTIATE_TEST_SUITE_P(, Paths, testing::ValuesIn(every_path()), path_name);
+INSTANTIATE_TEST_SUITE_P(, Paths, testing::ValuesIn(every_rule_on_every_path()), case_name);
 
 }  // namespace
