@@ -29,12 +29,16 @@ Transfer write_both(int fd, const uint8_t* first, size_t first_size, const uint8
     return {static_cast<size_t>(n), 0};
 }
 
-static void wait_for(int fd, short events) {
+namespace {
+
+void wait_for(int fd, short events) {
     pollfd p{fd, events, 0};
     // Any outcome, readiness, hang-up, error or a signal, is settled by the
     // next read or write, so the result here does not matter.
     (void)::poll(&p, 1, -1);
 }
+
+}  // namespace
 
 void wait_readable(int fd) { wait_for(fd, POLLIN); }
 void wait_writable(int fd) { wait_for(fd, POLLOUT); }

@@ -12,20 +12,24 @@
 
 namespace sys {
 
+namespace {
+
 // The runtime counts in unsigned int; the layer never asks for more than a
 // buffer, but a short transfer is always allowed, so clamp rather than wrap.
-static unsigned int clamp(size_t size) { return size > INT_MAX ? INT_MAX : static_cast<unsigned int>(size); }
+unsigned int clamp(size_t size) { return size > INT_MAX ? INT_MAX : static_cast<unsigned int>(size); }
+
+// A pipe whose reader has gone fails with one of these, which the runtime
+// reports as EINVAL; the layer knows that case as EPIPE, as on POSIX.
+bool reader_gone(unsigned long os_error) {
+    return os_error == ERROR_BROKEN_PIPE || os_error == ERROR_NO_DATA || os_error == ERROR_PIPE_NOT_CONNECTED;
+}
+
+}  // namespace
 
 Transfer read(int fd, uint8_t* into, size_t size) {
     int n = ::_read(fd, into, clamp(size));
     if (n < 0) return {0, errno};
     return {static_cast<size_t>(n), 0};
-}
-
-// A pipe whose reader has gone fails with one of these, which the runtime
-// reports as EINVAL; the layer knows that case as EPIPE, as on POSIX.
-static bool reader_gone(unsigned long os_error) {
-    return os_error == ERROR_BROKEN_PIPE || os_error == ERROR_NO_DATA || os_error == ERROR_PIPE_NOT_CONNECTED;
 }
 
 Transfer write(int fd, const uint8_t* from, size_t size) {
