@@ -33,7 +33,7 @@ FILTERS_INLINE void map_each(const uint8_t* in, uint8_t* out, size_t n, Map map)
 template <class Map, class Point>
 FILTERS_INLINE size_t map_each_through_last(const uint8_t* __restrict in, uint8_t* __restrict out, size_t n, Map map,
                                             Point is_point) {
-    constexpr size_t near = 64, block = 128;
+    constexpr size_t near = 64, block = 512;
     const size_t head = n > near ? n - near : 0;
     for (size_t end = n; end > head; --end) {
         if (is_point(in[end - 1])) {
