@@ -1,10 +1,10 @@
 // Wider vector instructions for the few loops where they pay. The default
-// build targets the baseline processor (x86-64, or i686 for Windows); a rule
-// asks at run time whether this processor has more, and a test can force
-// either choice. Each architecture names only the paths it can have: on
-// AArch64, NEON and the portable loops.
+// build targets the baseline processor (x86-64, or i686 for Windows); the
+// program's front asks once at run time which of its rule's paths this
+// processor has, and a test can force any of them. Each architecture names
+// only the paths it can have: on AArch64, NEON and the portable loops.
 // BYTE_FILTERS_ISA=NAME caps the choice, so that anyone can compare the paths
-// on their own processor or step around a bad one.
+// on their own processor or step around a bad one; the front reads it.
 #pragma once
 
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
@@ -43,7 +43,6 @@
 #endif
 #endif
 
-#include <cstdlib>
 #include <cstring>
 #include <span>
 
@@ -101,19 +100,15 @@ inline Isa below(Isa isa) {
     return at < std::size(order) ? order[at] : Isa::baseline;
 }
 
-// The widest rank the variable allows: 0 when it is unset or empty, past
-// the end of `order` when it names no path of this architecture.
-inline size_t cap() {
-    const char* wanted = std::getenv(cap_variable);
+// The widest rank that the variable's value `wanted` allows: 0 when it is
+// unset or empty, past the end of `order` when it names no path of this
+// architecture.
+inline size_t cap_rank(const char* wanted) {
     if (wanted == nullptr || *wanted == '\0') return 0;
     size_t at = 0;
     while (at < std::size(order) && std::strcmp(name(order[at]), wanted) != 0) ++at;
     return at;
 }
-
-// The variable's value when it names no path of this architecture, which
-// ends the program before it reads anything; otherwise null.
-inline const char* unknown_cap() { return cap() < std::size(order) ? nullptr : std::getenv(cap_variable); }
 
 inline bool supports([[maybe_unused]] Isa isa) {
 #if FILTERS_X86 && defined(FILTERS_GLIBC_CPU)
@@ -146,10 +141,9 @@ inline bool supports([[maybe_unused]] Isa isa) {
 }
 
 // Each rule lists its paths once, the most preferred first and the baseline
-// last; the rule starts on the first that this processor has and the
-// variable allows.
-inline Isa best(std::span<const Isa> paths) {
-    const size_t widest = cap();
+// last; the rule starts on the first that this processor has at or below
+// the rank `widest`.
+inline Isa best(std::span<const Isa> paths, size_t widest = 0) {
     for (Isa isa : paths)
         if (rank(isa) >= widest && rank(isa) < std::size(order) && supports(isa)) return isa;
     return Isa::baseline;

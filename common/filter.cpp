@@ -1,24 +1,26 @@
+// The pump: the rule between a source and a sink, with the output buffer
+// that decides when what it produced is written.
 #include "filter.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <initializer_list>
-
-#include "cpu.h"
 
 namespace filter {
-namespace {
 
-// Writes all of `data`, however the sink splits or delays it. A write that
-// moves nothing and reports nothing would be retried for ever: it is taken,
-// as careful tools take it, for a full device.
-int write_all(Sink& sink, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        Transfer sent = sink.write({data, size});
+int write_all(Sink& sink, std::span<const uint8_t> first, std::span<const uint8_t> second) {
+    if (first.empty()) std::swap(first, second);
+    while (!first.empty()) {
+        Transfer sent = second.empty() ? sink.write(first) : sink.write_both(first, second);
         if (sent.error == 0) {
+            // A write that moves nothing and reports nothing would be retried
+            // for ever: it is taken, as careful tools take it, for a full device.
             if (sent.count == 0) return ENOSPC;
-            data += sent.count;
-            size -= sent.count;
+            if (sent.count < first.size()) {
+                first = first.subspan(sent.count);
+            } else {
+                first = second.subspan(sent.count - first.size());
+                second = {};
+            }
         } else if (would_block(sent.error)) {
             sink.wait();
         } else if (sent.error != EINTR) {
@@ -28,14 +30,26 @@ int write_all(Sink& sink, const uint8_t* data, size_t size) {
     return 0;
 }
 
-// The output buffer. `held_` is what a stdio stream with a buffer of the same
-// size would still hold now: the bytes since the last flush point, or since
-// the buffer was last written whole. Everything before it is due.
+namespace {
+
+// The output buffer, a ring: what is not yet written starts at `start_` and
+// runs on, past the end to the front, for `used_` bytes, so that writing a
+// part of it moves nothing. Its last `held_` bytes are what a stdio stream
+// with a buffer of the same size would still hold now: the bytes since the
+// last flush point, or since the buffer was last written whole. Everything
+// before them is due.
 class Output {
 public:
     Output(Sink& sink, std::span<uint8_t> storage) : sink_(sink), storage_(storage) {}
 
-    std::span<uint8_t> space() const { return storage_.subspan(used_); }
+    // After the last byte, up to the end of the storage or to the first
+    // byte, whichever comes first.
+    std::span<uint8_t> space() const {
+        const size_t size = storage_.size();
+        if (used_ == size) return {};
+        const size_t end = start_ + used_;
+        return end < size ? storage_.subspan(end) : storage_.subspan(end - size, size - used_);
+    }
 
     // A step fits in the space, so the held bytes never outgrow the buffer:
     // a full one stays held until a byte does not fit.
@@ -60,61 +74,28 @@ public:
     }
 
 private:
+    // Writes the first `size` bytes, in one piece or two where they wrap.
     int emit(size_t size) {
         if (size == 0) return 0;
-        if (int error = write_all(sink_, storage_.data(), size)) return error;
-        std::memmove(storage_.data(), storage_.data() + size, used_ - size);
+        const size_t first = std::min(size, storage_.size() - start_);
+        if (int error = write_all(sink_, storage_.subspan(start_, first), storage_.first(size - first))) return error;
         used_ -= size;
+        start_ += size;
+        if (start_ >= storage_.size()) start_ -= storage_.size();
+        // An empty buffer starts again at the front, so that a whole one is
+        // written in one piece.
+        if (used_ == 0) start_ = 0;
         return 0;
     }
 
     Sink& sink_;
     std::span<uint8_t> storage_;
+    size_t start_ = 0;
     size_t used_ = 0;
     size_t held_ = 0;
 };
 
 Result write_failure(int error) { return {error == EPIPE ? Outcome::reader_gone : Outcome::write_failed, error}; }
-
-// The ends the programs run between.
-class StandardInput final : public Source {
-public:
-    Transfer read(std::span<uint8_t> into) override { return sys::read(sys::standard_input, into.data(), into.size()); }
-    void wait() override { sys::wait_readable(sys::standard_input); }
-};
-
-class StandardOutput final : public Sink {
-public:
-    Transfer write(std::span<const uint8_t> from) override {
-        return sys::write(sys::standard_output, from.data(), from.size());
-    }
-    void wait() override { sys::wait_writable(sys::standard_output); }
-    bool is_terminal() override { return sys::is_terminal(sys::standard_output); }
-};
-
-// Text of at most `Size` bytes made of `parts`, cut short if need be.
-template <size_t Size>
-class Text {
-public:
-    Text(std::initializer_list<const char*> parts) {
-        for (const char* part : parts) add(part);
-    }
-    void add(const char* part) {
-        size_t n = std::strlen(part);
-        if (n > Size - length_) n = Size - length_;
-        std::memcpy(text_ + length_, part, n);
-        length_ += n;
-    }
-    std::span<const uint8_t> bytes() const { return {reinterpret_cast<const uint8_t*>(text_), length_}; }
-    const char* c_str() {
-        text_[length_] = '\0';
-        return text_;
-    }
-
-private:
-    char text_[Size + 1];  // with room for the end of a C string
-    size_t length_ = 0;
-};
 
 }  // namespace
 
@@ -150,110 +131,6 @@ Result pump(Rule& rule, Source& source, Sink& sink, std::span<uint8_t> input, st
     }
     if (int error = out.flush_all()) return write_failure(error);
     return {Outcome::done, 0};
-}
-
-// The run: the pump between the standard streams, and the answers to --help
-// and --version, each failure told in one line.
-
-// One line on standard error, "name: what: why".
-static void report(const char* name, const char* what, const char* why) {
-    Text<512> line({name, ": ", what, ": ", why, "\n"});
-    // One write, so the message is not interleaved with other programs' output;
-    // if standard error is gone too there is nobody left to tell.
-    auto bytes = line.bytes();
-    (void)sys::write(sys::standard_error, bytes.data(), bytes.size());
-}
-
-// The answer to --help or --version, written as all output is.
-static int answer(const char* name, std::span<const uint8_t> text) {
-    StandardOutput sink;
-    int error = write_all(sink, text.data(), text.size());
-    if (error == 0) return 0;
-    if (error != EPIPE) report(name, "write error", std::strerror(error));
-    return 1;
-}
-
-static int help(const Program& program) {
-    Text<2048> text({"Usage: ", program.name, program.synopsis, "\n", program.about, "\nReads standard input only; ",
-                     program.arguments,
-                     "\n"
-                     "\n"
-                     "Options, as the first argument:\n"
-                     "  --help     show this help and exit\n"
-                     "  --version  show the version and the licence and exit\n"
-                     "\n"
-                     "Exit status: 0 when all input was read and all output written, 1 when a read\n"
-                     "or a write failed.\n"
-                     "\n"});
-#ifdef _WIN32
-    // The manual pages come as text files beside the programs.
-    text.add("Full documentation: README.txt and ");
-    text.add(program.name);
-    text.add(".txt, beside this program.\n");
-#else
-    text.add("Full documentation: man ");
-    text.add(program.name);
-    text.add("\n");
-#endif
-    return answer(program.name, text.bytes());
-}
-
-static int version(const Program& program) {
-    Text<512> text({program.name, " (", FILTERS_PACKAGE, ") ", FILTERS_VERSION,
-                    "\n"
-                    "Copyright (C) ",
-                    FILTERS_COPYRIGHT,
-                    ".\n"
-                    "License: MIT (the file LICENSE).\n"
-                    "This is free software: you are free to change and redistribute it.\n"
-                    "There is NO WARRANTY, to the extent permitted by law.\n"});
-    return answer(program.name, text.bytes());
-}
-
-static int run_rule(const char* name, Rule& rule) {
-    // A cap on the instruction sets that names none of them is a mistake the
-    // user should hear of, not a silent choice of some path.
-    if (const char* wanted = cpu::unknown_cap()) {
-        Text<256> why({"unknown instruction set \"", wanted, "\" ("});
-        const char* separator = "";
-        for (cpu::Isa isa : cpu::order) {
-            why.add(separator);
-            why.add(cpu::name(isa));
-            separator = ", ";
-        }
-        why.add(")");
-        report(name, cpu::cap_variable, why.c_str());
-        return 1;
-    }
-    // The output buffer starts half a page after the input's page offset: a
-    // copy between addresses a multiple of 4 KiB apart stalls its loads behind
-    // its stores.
-    constexpr size_t stagger = 2048;
-    alignas(4096) static uint8_t buffers[input_capacity + stagger + output_capacity];
-    const std::span<uint8_t> input(buffers, input_capacity);
-    const std::span<uint8_t> output(buffers + input_capacity + stagger, output_capacity);
-    // Pipes that hold two buffers' worth let the neighbours run on while
-    // this program reads or writes a whole buffer.
-    sys::reserve_pipe(sys::standard_input, 2 * input_capacity);
-    sys::reserve_pipe(sys::standard_output, 2 * output_capacity);
-    StandardInput source;
-    StandardOutput sink;
-    Result result = pump(rule, source, sink, input, output);
-    switch (result.outcome) {
-        case Outcome::done: return 0;
-        case Outcome::reader_gone: return 1;
-        case Outcome::read_failed: report(name, "read error", std::strerror(result.error)); return 1;
-        case Outcome::write_failed: report(name, "write error", std::strerror(result.error)); return 1;
-    }
-    return 1;
-}
-
-int run(const Program& program, int argc, char** argv, Rule& rule) {
-    // Only the exact first argument asks; "--helpx" or a later "--help" is
-    // left to the rule, as it always was.
-    if (argc >= 2 && std::strcmp(argv[1], "--help") == 0) return help(program);
-    if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) return version(program);
-    return run_rule(program.name, rule);
 }
 
 }  // namespace filter

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <span>
 
+#include "cpu.h"
 #include "sys.h"
 
 namespace filter {
@@ -62,6 +63,12 @@ protected:
 class Sink {
 public:
     virtual Transfer write(std::span<const uint8_t> from) = 0;
+    // `first` then `second` in one write where the sink can gather them; a
+    // sink that cannot takes `first` alone, which is a short write.
+    virtual Transfer write_both(std::span<const uint8_t> first, std::span<const uint8_t> second) {
+        (void)second;
+        return write(first);
+    }
     virtual void wait() = 0;  // blocks until a write would not fail with EAGAIN
     // A person watching a terminal sees each chunk's output as soon as it is
     // transformed, not only at the rule's flush points.
@@ -83,6 +90,10 @@ struct Result {
     int error;  // errno value behind a failure
 };
 
+// Writes all of `first`, then all of `second`, however the sink splits or
+// delays them; 0, or the errno value that stopped it.
+int write_all(Sink& sink, std::span<const uint8_t> first, std::span<const uint8_t> second = {});
+
 // Runs `rule` over everything `source` gives. `input` is the read buffer;
 // `output` is the output buffer, and its size is the stream buffer size that
 // decides how much output may be held back.
@@ -96,20 +107,30 @@ inline bool is_line_end(uint8_t c) { return (c == '\n') | (c == '\r'); }
 inline constexpr size_t input_capacity = 128 * 1024;
 inline constexpr size_t output_capacity = 128 * 1024;
 
-// What a program says about itself when asked on its command line. The
-// layer writes the rest of --help (options, exit status, where the manual
-// is) and all of --version but the name.
+// What a program says about itself when asked on its command line, and the
+// instruction sets its rule has. The layer writes the rest of --help
+// (options, environment, exit status, where the manual is) and all of
+// --version but the name.
 struct Program {
     const char* name;                                        // in messages and in the version line
     const char* synopsis;                                    // after the name in the usage line: " [COUNT]"
     const char* about;                                       // what it does and where it flushes, whole lines
+    std::span<const cpu::Isa> paths;                         // the rule's, as cpu::best takes them
     const char* arguments = "other arguments are ignored.";  // after "Reads standard input only; "
 };
 
-// Runs the program and returns its exit status. An exact first argument
-// --help or --version writes the help or the version to standard output, and nothing is read; any other arguments are
-// the rule's affair, and `rule` runs from standard input to standard output. A failure ends in one line on standard
-// error, "name: what: why"; a reader that went away ends the program quietly.
-int run(const Program& program, int argc, char** argv, Rule& rule);
+// Makes the program's rule on the instruction set chosen for it, from the
+// command line. The rule must outlive the run.
+using Build = Rule& (*)(cpu::Isa isa, int argc, char** argv);
+
+// Runs the program and returns its exit status, deciding in this order: an
+// exact first argument --help or --version writes the help or the version
+// to standard output, and nothing is read; else BYTE_FILTERS_ISA, read once,
+// must name a path or be unset or empty; then the path is chosen, `build`
+// makes the rule, and it runs from standard input to standard output. Any
+// arguments but the first --help or --version are the rule's affair. A
+// failure ends in one line on standard error, "name: what: why"; a reader
+// that went away ends the program quietly.
+int run(const Program& program, int argc, char** argv, Build build);
 
 }  // namespace filter

@@ -21,6 +21,8 @@ inline constexpr int standard_error = 2;
 
 Transfer read(int fd, uint8_t* into, size_t size);
 Transfer write(int fd, const uint8_t* from, size_t size);
+// `first` then `second` in one call where the system gathers writes.
+Transfer write_both(int fd, const uint8_t* first, size_t first_size, const uint8_t* second, size_t second_size);
 // Blocks until `fd` is ready, for a descriptor its parent left non-blocking.
 void wait_readable(int fd);
 void wait_writable(int fd);

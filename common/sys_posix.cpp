@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "sys.h"
@@ -20,12 +21,24 @@ Transfer write(int fd, const uint8_t* from, size_t size) {
     return {static_cast<size_t>(n), 0};
 }
 
-static void wait_for(int fd, short events) {
+Transfer write_both(int fd, const uint8_t* first, size_t first_size, const uint8_t* second, size_t second_size) {
+    // iovec's pointers are not const, though writev only reads through them.
+    iovec pieces[2] = {{const_cast<uint8_t*>(first), first_size}, {const_cast<uint8_t*>(second), second_size}};
+    ssize_t n = ::writev(fd, pieces, 2);
+    if (n < 0) return {0, errno};
+    return {static_cast<size_t>(n), 0};
+}
+
+namespace {
+
+void wait_for(int fd, short events) {
     pollfd p{fd, events, 0};
     // Any outcome, readiness, hang-up, error or a signal, is settled by the
     // next read or write, so the result here does not matter.
     (void)::poll(&p, 1, -1);
 }
+
+}  // namespace
 
 void wait_readable(int fd) { wait_for(fd, POLLIN); }
 void wait_writable(int fd) { wait_for(fd, POLLOUT); }

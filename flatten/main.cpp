@@ -1,3 +1,5 @@
+#include <optional>
+
 #include "flatten.h"
 
 namespace {
@@ -10,11 +12,14 @@ turned into a space, so the whole input comes out as one line.
 Output is never flushed: it leaves a full buffer at a time, and the rest at
 the end.
 )",
+    .paths = flatten::Flatten::paths,
 };
+
+// Made once the front has chosen its instruction set.
+std::optional<flatten::Flatten> rule;
+
+filter::Rule& build(filter::cpu::Isa isa, int, char**) { return rule.emplace(isa); }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    flatten::Flatten rule;
-    return filter::run(program, argc, argv, rule);
-}
+int main(int argc, char** argv) { return filter::run(program, argc, argv, build); }

@@ -29,7 +29,7 @@ reference::Tool current_program;
     std::fprintf(stderr,
                  "\nmismatch (%s, count %zu, read buffer %zu, output buffer %zu, %s, path %s, "
                  "%zu data bytes): ",
-                 reference::name(current_program), current->count, current->input_size, current->output_size,
+                 programs::name(current_program), current->count, current->input_size, current->output_size,
                  current->terminal ? "terminal" : "not a terminal",
                  current->isa ? filter::cpu::name(*current->isa) : "the program's own", current->data.size());
     va_list args;

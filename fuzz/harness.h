@@ -40,6 +40,7 @@
 #include "cpu.h"
 #include "filter.h"
 #include "support/memory_io.h"
+#include "support/programs.h"
 #include "support/reference.h"
 
 namespace fuzzing {

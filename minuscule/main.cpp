@@ -1,3 +1,5 @@
+#include <optional>
+
 #include "minuscule.h"
 
 namespace {
@@ -9,11 +11,14 @@ constexpr filter::Program program{
 a to z; every other byte passes unchanged.
 Output is flushed after each byte that passes unchanged.
 )",
+    .paths = minuscule::Minuscule::paths,
 };
+
+// Made once the front has chosen its instruction set.
+std::optional<minuscule::Minuscule> rule;
+
+filter::Rule& build(filter::cpu::Isa isa, int, char**) { return rule.emplace(isa); }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    minuscule::Minuscule rule;
-    return filter::run(program, argc, argv, rule);
-}
+int main(int argc, char** argv) { return filter::run(program, argc, argv, build); }

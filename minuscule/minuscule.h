@@ -8,7 +8,6 @@
 #include "bytewise.h"
 #include "cpu.h"
 #include "filter.h"
-#include "scan.h"
 
 namespace minuscule {
 
@@ -26,10 +25,11 @@ public:
 
     filter::Step transform(std::span<const uint8_t> in, std::span<uint8_t> out) override {
         const size_t n = std::min(in.size(), out.size());
-        filter::map_bytes(isa_, in.data(), out.data(), n, [](uint8_t c) { return fold(c); });
         // Every unchanged byte is a flush point; only the chunk's last one
-        // matters, so look for it from the end.
-        const size_t flushed = filter::through_last(in.data(), n, [](uint8_t c) { return !is_capital(c); });
+        // matters.
+        const size_t flushed = filter::map_bytes_through_last(
+            isa_, in.data(), out.data(), n, [](uint8_t c) { return fold(c); },
+            [](uint8_t c) { return !is_capital(c); });
         return {n, n, flushed};
     }
 

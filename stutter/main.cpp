@@ -1,3 +1,5 @@
+#include <optional>
+
 #include "stutter.h"
 
 namespace {
@@ -10,12 +12,17 @@ constexpr filter::Program program{
 0, negative or not a number, it is 2. A first argument -- is skipped.
 Output is flushed after each line end.
 )",
+    .paths = stutter::Stutter::paths,
     .arguments = "only the first argument, the count, is used.",
 };
 
+// Made once the front has chosen its instruction set.
+std::optional<stutter::Stutter> rule;
+
+filter::Rule& build(filter::cpu::Isa isa, int argc, char** argv) {
+    return rule.emplace(stutter::repeat_count(argc, argv), isa);
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
-    stutter::Stutter rule(stutter::repeat_count(argc, argv));
-    return filter::run(program, argc, argv, rule);
-}
+int main(int argc, char** argv) { return filter::run(program, argc, argv, build); }

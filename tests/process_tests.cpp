@@ -2,6 +2,7 @@
 // and the ways standard input and output can fail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -13,19 +14,24 @@
 
 #include "cpu.h"
 #include "filter.h"
+#include "support/counts.h"
 #include "support/pipe_checks.h"
 #include "support/process.h"
+#include "support/programs.h"
 #include "support/reference.h"
 #include "support/whole_buffers.h"
 
 namespace {
 
 using process::End;
+using reference::Tool;
 using std::chrono::milliseconds;
 
-const std::string stutter = STUTTER_PATH;
-const std::string minuscule = MINUSCULE_PATH;
-const std::string flatten = FLATTEN_PATH;
+std::string file_of(Tool program) { return programs::file(FILTERS_BIN_DIR, program); }
+
+const std::string stutter = file_of(Tool::stutter);
+const std::string minuscule = file_of(Tool::minuscule);
+const std::string flatten = file_of(Tool::flatten);
 
 std::string bytes(std::initializer_list<int> values) {
     std::string s;
@@ -44,15 +50,6 @@ TEST(Programs, GiveExactlyTheirBytes) {
         {{stutter}, "ab\n", "aabb\n"},
         {{stutter, "3"}, "ab\n", "aaabbb\n"},
         {{stutter, "1"}, "ab\r\n\tz", "ab\r\n\tz"},
-        {{stutter, "0"}, "ab\n", "aabb\n"},
-        {{stutter, "-4"}, "ab\n", "aabb\n"},
-        {{stutter, "x"}, "ab\n", "aabb\n"},
-        {{stutter, ""}, "ab\n", "aabb\n"},
-        {{stutter, "5x"}, "a", "aaaaa"},
-        {{stutter, "+3"}, "a", "aaa"},
-        {{stutter, " 7"}, "a", "aaaaaaa"},
-        {{stutter, "3.9"}, "a", "aaa"},
-        {{stutter, "0x10"}, "a", "aa"},
         {{stutter, "3", "9"}, "a", "aaa"},
         // Only an exact first --help or --version asks for them; "--" ends
         // the options.
@@ -82,6 +79,13 @@ TEST(Programs, GiveExactlyTheirBytes) {
     for (const Case& c : cases) pipe_checks::expect_gives(c.argv, c.in, c.out);
 }
 
+// The count reaches the program as the command line gives it.
+TEST(Programs, ReadTheCountLikeAtoi) {
+    for (const counts::Case& c : counts::cases)
+        if (c.count <= 100)
+            pipe_checks::expect_gives({stutter, c.text}, "a\n", std::string(size_t(c.count), 'a') + "\n");
+}
+
 // The lines of `text`, each without its line end; a text that does not end
 // in one gets an empty last line, which no expectation below accepts.
 std::vector<std::string> lines_of(const std::string& text) {
@@ -94,22 +98,17 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 TEST(Programs, AnswerHelpAndVersionWithoutReading) {
-    struct Case {
-        std::string program;
-        std::string arguments;  // what the help says of the command line
-    };
-    const std::vector<Case> cases = {
-        {stutter, "Reads standard input only; only the first argument, the count, is used."},
-        {minuscule, "Reads standard input only; other arguments are ignored."},
-        {flatten, "Reads standard input only; other arguments are ignored."},
-    };
-    for (const Case& c : cases) {
-        const std::string name = c.program.substr(c.program.rfind('/') + 1);
+    for (const programs::Program& program : programs::all) {
+        const std::string name = program.name;
+        // What the help says of the command line.
+        const std::string arguments = program.model == Tool::stutter
+                                          ? "Reads standard input only; only the first argument, the count, is used."
+                                          : "Reads standard input only; other arguments are ignored.";
         for (const char* option : {"--help", "--version"}) {
             SCOPED_TRACE(name + " " + option);
             // Standard input stays open and empty: a program that read it
             // would wait to the deadline.
-            process::Child child = process::spawn({c.program, option});
+            process::Child child = process::spawn({file_of(program.model), option});
             const std::string out = process::read_all(child.out, milliseconds(5000));
             process::Exit exit = process::wait(child, milliseconds(5000));
             EXPECT_TRUE(exit.exited && exit.code == 0);
@@ -131,8 +130,10 @@ TEST(Programs, AnswerHelpAndVersionWithoutReading) {
                 EXPECT_EQ(lines.back(), "Full documentation: man " + name);
                 // Whole lines, in order.
                 size_t at = 0;
-                for (const std::string& line : {c.arguments, std::string("  --help "), std::string("  --version "),
-                                                std::string("Exit status: ")}) {
+                for (const std::string& line :
+                     {arguments, std::string("  --help "), std::string("  --version "),
+                      std::string("Environment: BYTE_FILTERS_ISA "), std::string("Exit status: "),
+                      std::string("Report bugs at " FILTERS_HOMEPAGE "\n")}) {
                     at = out.find("\n" + line, at);
                     EXPECT_NE(at, std::string::npos) << line << " in\n" << out;
                 }
@@ -168,9 +169,8 @@ TEST(FlushPoints, OutputAfterTheLastOneWaitsForTheEnd) {
 }
 
 TEST(FlushPoints, AFullBufferWaitsForOneMoreByte) {
-    const std::string path[] = {stutter, minuscule, flatten};
     for (const whole_buffers::Case& c : whole_buffers::cases())
-        pipe_checks::check_held(pipe_checks::whole_buffer(c, path[int(c.program)]));
+        pipe_checks::check_held(pipe_checks::whole_buffer(c, file_of(c.program)));
 }
 
 TEST(FlushPoints, EachLineIsPassedOnBeforeTheNextComes) {
@@ -214,14 +214,14 @@ TEST(Terminal, ShowsEverythingBeforeWaiting) {
 }
 
 TEST(Errors, AFailedWriteIsReportedOnce) {
-    for (const std::string& program : {stutter, minuscule, flatten}) {
+    for (const programs::Program& program : programs::all) {
         // The answers to --help and --version fail as any output does.
         for (const char* option : {"", "--help", "--version"}) {
-            const std::string name = program.substr(program.rfind('/') + 1);
+            const std::string name = program.name;
             SCOPED_TRACE(name + " " + option);
             int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
             ASSERT_GE(full, 0);
-            std::vector<std::string> argv = {program};
+            std::vector<std::string> argv = {file_of(program.model)};
             if (*option != '\0') argv.push_back(option);
             process::Child child = process::spawn(argv, {End{}, End::of(full)});
             close(full);
@@ -291,11 +291,10 @@ TEST(Errors, AReaderThatGoesAwayEndsTheProgram) {
 TEST(Errors, NonBlockingEndsLoseNothing) {
     std::string input;
     for (int i = 0; input.size() < 3'000'000; ++i) input += "Line " + std::to_string(i) + " OF TEXT\r\n";
-    for (auto program : {reference::Tool::stutter, reference::Tool::minuscule, reference::Tool::flatten}) {
-        const std::string path[] = {stutter, minuscule, flatten};
+    for (const programs::Program& program : programs::all) {
         process::Options options;
         options.nonblocking = true;
-        process::Child child = process::spawn({path[int(program)], "3"}, options);
+        process::Child child = process::spawn({file_of(program.model), "3"}, options);
         // Feed in small bursts and read slowly, so both ends keep running dry and full.
         std::thread feeder([&] {
             for (size_t at = 0; at < input.size(); at += 100'000) {
@@ -310,9 +309,9 @@ TEST(Errors, NonBlockingEndsLoseNothing) {
             std::this_thread::sleep_for(milliseconds(1));
         }
         feeder.join();
-        reference::Model model(program, 3);
+        reference::Model model(program.model, 3);
         model.feed(input);
-        EXPECT_TRUE(out == model.output) << path[int(program)] << ": " << out.size() << " bytes";
+        EXPECT_TRUE(out == model.output) << program.name << ": " << out.size() << " bytes";
         EXPECT_EQ(process::read_all(child.err), "");
         process::Exit exit = process::wait(child);
         EXPECT_TRUE(exit.exited && exit.code == 0);
@@ -346,16 +345,8 @@ std::string mixed_text() {
 
 // Every path this processor has, forced, gives the bytes of the model.
 TEST(Paths, EveryPathTheProcessorHasGivesTheSameBytes) {
-    struct Case {
-        std::string program;
-        reference::Tool tool;
-        std::vector<int> counts;
-    };
-    const std::vector<Case> cases = {
-        {stutter, reference::Tool::stutter, {1, 2, 3, 4, 5, 8, 9, 13, 16, 17, 24, 32, 33, 64, 65, 100}},
-        {minuscule, reference::Tool::minuscule, {0}},
-        {flatten, reference::Tool::flatten, {0}},
-    };
+    // stutter's counts; 0 runs a program without one.
+    const std::vector<int> stutter_counts = {1, 2, 3, 4, 5, 8, 9, 13, 16, 17, 24, 32, 33, 64, 65, 100};
     const std::string text = mixed_text();
     for (filter::cpu::Isa isa : filter::cpu::order) {
         if (!filter::cpu::supports(isa)) {
@@ -363,14 +354,14 @@ TEST(Paths, EveryPathTheProcessorHasGivesTheSameBytes) {
             continue;
         }
         const Capped cap(filter::cpu::name(isa));
-        for (const Case& c : cases) {
-            for (int count : c.counts) {
-                SCOPED_TRACE(c.program + " " + std::to_string(count) + " on " + filter::cpu::name(isa));
-                std::vector<std::string> argv = {c.program};
+        for (const programs::Program& program : programs::all) {
+            for (int count : program.model == Tool::stutter ? stutter_counts : std::vector<int>{0}) {
+                SCOPED_TRACE(std::string(program.name) + " " + std::to_string(count) + " on " + filter::cpu::name(isa));
+                std::vector<std::string> argv = {file_of(program.model)};
                 if (count != 0) argv.push_back(std::to_string(count));
                 // Large counts on a shorter input, to stay quick.
                 const std::string in = text.substr(0, count > 16 ? 20000 : text.size());
-                reference::Model model(c.tool, count != 0 ? static_cast<size_t>(count) : 2);
+                reference::Model model(program.model, count != 0 ? static_cast<size_t>(count) : 2);
                 model.feed(in);
                 process::Transcript result = process::run(argv, in);
                 EXPECT_TRUE(result.out == model.output) << "output differs from the model";
@@ -381,30 +372,47 @@ TEST(Paths, EveryPathTheProcessorHasGivesTheSameBytes) {
     }
 }
 
-// A name the programs do not know ends them at once, input unread; asking
-// for help or the version still works.
+// A name the programs do not know ends them at once, input unread, with one
+// line that shows the name as a shell would write it, cut if long, and then
+// every name they know; asking for help or the version still works.
 TEST(Paths, AnUnknownNameEndsTheProgramBeforeItReads) {
     std::string names;
     for (filter::cpu::Isa isa : filter::cpu::order)
         names += (names.empty() ? "" : ", ") + std::string(filter::cpu::name(isa));
-    for (const char* wanted : {"foo", "AVX2", "avx2 ", "sse2"}) {
-        const Capped cap(wanted);
-        for (const std::string& program : {stutter, minuscule, flatten}) {
-            const std::string name = program.substr(program.rfind('/') + 1);
-            SCOPED_TRACE(name + " with \"" + wanted + "\"");
+    struct Case {
+        std::string wanted, shown;
+    };
+    const Case cases[] = {
+        {"foo", "\"foo\""},
+        {"AVX2", "\"AVX2\""},
+        {"avx2 ", "\"avx2 \""},
+        {"sse2", "\"sse2\""},
+        {"avx2\n", "$'avx2\\n'"},
+        {"\x1b[31mred", "$'\\E[31mred'"},
+        {"it's \xc3\xa9", "$'it\\'s \\303\\251'"},
+        {std::string(300, 'v'), "\"vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv\"..."},
+    };
+    for (const Case& c : cases) {
+        const Capped cap(c.wanted.c_str());
+        for (const programs::Program& program : programs::all) {
+            const std::string name = program.name;
+            SCOPED_TRACE(name + " with " + c.shown);
             // Standard input stays open and empty: a program that read it
             // would wait to the deadline.
-            process::Child child = process::spawn({program});
+            process::Child child = process::spawn({file_of(program.model)});
             const std::string err = process::read_all(child.err, milliseconds(5000));
             process::Exit exit = process::wait(child, milliseconds(5000));
             EXPECT_TRUE(exit.exited && exit.code == 1);
-            EXPECT_EQ(err, name + ": BYTE_FILTERS_ISA: unknown instruction set \"" + wanted + "\" (" + names + ")\n");
+            EXPECT_EQ(err, name + ": BYTE_FILTERS_ISA: unknown instruction set " + c.shown + " (" + names + ")\n");
+            EXPECT_EQ(std::count_if(err.begin(), err.end(), [](char b) { return static_cast<unsigned char>(b) < ' '; }),
+                      1)
+                << "one line, and no other control byte";
             EXPECT_EQ(process::read_all(child.out), "");
             child.close_input();
             child.close_output();
             close(child.err);
 
-            process::Transcript help = process::run({program, "--help"}, "");
+            process::Transcript help = process::run({file_of(program.model), "--help"}, "");
             EXPECT_TRUE(help.exit.exited && help.exit.code == 0);
         }
     }

@@ -81,6 +81,29 @@ TEST(Pump, WritesOncePerChunkAndWhenTheBufferIsFull) {
     }
 }
 
+// The output buffer is a ring: what is due may wrap from its end to its
+// front and leave in one write of two pieces, which the sink may cut short
+// in either piece.
+TEST(Pump, WritesOfTwoPiecesCutAnywhereLoseNothing) {
+    std::string input;
+    for (int k = 0; k < 20; ++k) input += fixture;
+    reference::Model model(Tool::stutter, 3);
+    model.feed(input);
+    for (size_t limit : {1u, 5u, 100u, 255u, 256u}) {
+        stutter::Stutter rule(3);
+        std::vector<uint8_t> in(100), out(256);
+        memory_io::ScriptedSource source;
+        source.pieces.push_back({input});
+        memory_io::RecordingSink sink;
+        sink.gathers = true;
+        // Short writes of every size, then some whole ones.
+        for (size_t k = 0; k < 200; ++k) sink.answers.push_back({k % 3 == 0 ? SIZE_MAX : limit + k % 7});
+        ASSERT_EQ(filter::pump(rule, source, sink, in, out).outcome, filter::Outcome::done);
+        EXPECT_TRUE(sink.written == model.output) << "limit " << limit;
+        EXPECT_GT(sink.gathered, 0u) << "limit " << limit;
+    }
+}
+
 TEST(Pump, InterruptionsWouldBlockAndShortWritesLoseNothing) {
     minuscule::Minuscule rule;
     uint8_t in[8], out[8];

@@ -143,13 +143,13 @@ check() {
 }
 
 lines='\n'
-cases=(
-    "stutter-lines|same|$hosts|--pipepart|$lines|stutter 3"
-    "stutter-anywhere|same|$hosts|--pipepart||stutter 3"
-    "minuscule-lines|same|$hosts|--pipepart|$lines|minuscule"
-    "minuscule-anywhere|same|$hosts|--pipepart||minuscule"
-    "flatten-lines|same|$hosts|--pipepart|$lines|flatten"
-    "flatten-anywhere|same|$hosts|--pipepart||flatten"
+cases=()
+for program in "${programs[@]}"; do
+    run=$program
+    [ "$program" != stutter ] || run="stutter 3"
+    cases+=("$program-lines|same|$hosts|--pipepart|$lines|$run" "$program-anywhere|same|$hosts|--pipepart||$run")
+done
+cases+=(
     "dead-host|fails|$dead_host|--pipepart|$lines|minuscule"
     # --retries hands a failed block to another host: whole with --pipe...
     "dead-host-retried|same|$dead_host|--pipe --retries 2|$lines|minuscule"

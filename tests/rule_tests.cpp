@@ -7,6 +7,7 @@
 #include "flatten.h"
 #include "minuscule.h"
 #include "stutter.h"
+#include "support/counts.h"
 #include "support/memory_io.h"
 #include "support/reference.h"
 
@@ -29,33 +30,8 @@ std::string every_byte() {
 }
 
 TEST(Count, ReadLikeAtoiWithTheDefaultForAnythingNotPositive) {
-    struct Case {
-        const char* text;
-        int32_t count;
-    };
-    const Case cases[] = {
-        {"3", 3},
-        {"1", 1},
-        {"5x", 5},
-        {"+3", 3},
-        {" 7", 7},
-        {"\t\n\v\f\r 8", 8},
-        {"3.9", 3},
-        {"0x10", 2},
-        {"0", 2},
-        {"-4", 2},
-        {"x", 2},
-        {"", 2},
-        {"--3", 2},
-        {"- 3", 2},
-        {"007", 7},
-        {"2147483647", INT32_MAX},
-        {"2147483648", INT32_MAX},
-        {"99999999999999999999999", INT32_MAX},
-        {"-2147483649", 2},
-        {"-99999999999999999999999", 2},
-    };
-    for (const Case& c : cases) EXPECT_EQ(stutter::parse_count(c.text), c.count) << '"' << c.text << '"';
+    for (const counts::Case& c : counts::cases)
+        EXPECT_EQ(stutter::parse_count(c.text), c.count) << '"' << c.text << '"';
 }
 
 TEST(Count, OnlyTheFirstArgumentCounts) {

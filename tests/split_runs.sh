@@ -17,7 +17,7 @@ block=8k
 [ "$size" -gt $((8 * 8192)) ] || { echo "the input is too small to split"; exit 1; }
 
 status=0
-for run in "stutter 3" "stutter" "minuscule" "flatten"; do
+for run in "stutter 3" "${programs[@]}"; do
     read -r -a command <<<"$run"
     command[0]=$bin/${command[0]}
     "${command[@]}" < "$work/input" > "$work/whole"

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <ostream>
 #include <random>
 #include <span>
@@ -32,25 +31,24 @@ std::string dense_input(size_t size, unsigned seed) {
 }
 
 // One test case per path of each rule, as the rule itself lists them.
-struct Path {
+struct RuleOnPath {
     Tool program;
     Isa isa;
 };
 
 // How CTest and the test output name a case.
-void PrintTo(const Path& path, std::ostream* out) {
-    *out << reference::name(path.program) << ' ' << filter::cpu::name(path.isa);
+void PrintTo(const RuleOnPath& c, std::ostream* out) {
+    *out << programs::name(c.program) << ' ' << filter::cpu::name(c.isa);
 }
 
-std::vector<Path> every_path() {
-    std::vector<Path> all;
-    for (Isa isa : stutter::Stutter::paths) all.push_back({Tool::stutter, isa});
-    for (Isa isa : minuscule::Minuscule::paths) all.push_back({Tool::minuscule, isa});
-    for (Isa isa : flatten::Flatten::paths) all.push_back({Tool::flatten, isa});
+std::vector<RuleOnPath> every_rule_on_every_path() {
+    std::vector<RuleOnPath> all;
+    for (const programs::Program& program : programs::all)
+        for (Isa isa : model_check::Rules::paths(program.model)) all.push_back({program.model, isa});
     return all;
 }
 
-class Paths : public testing::TestWithParam<Path> {
+class Paths : public testing::TestWithParam<RuleOnPath> {
 protected:
     void SetUp() override {
         if (!filter::cpu::supports(GetParam().isa))
@@ -122,18 +120,6 @@ TEST_P(Paths, NeverWriteOutsideTheOutputSpace) {
     }
 }
 
-// Sets BYTE_FILTERS_ISA, or with null removes it, for this process.
-void set_cap(const char* value) {
-#ifdef _WIN32
-    _putenv_s(filter::cpu::cap_variable, value != nullptr ? value : "");
-#else
-    if (value != nullptr)
-        setenv(filter::cpu::cap_variable, value, 1);
-    else
-        unsetenv(filter::cpu::cap_variable);
-#endif
-}
-
 // The cap takes the first path of the rule's list at or below the name that
 // the processor has: the first of `choices` that this one has.
 TEST(Cap, TakesTheFirstPathAtOrBelowTheName) {
@@ -164,29 +150,49 @@ TEST(Cap, TakesTheFirstPathAtOrBelowTheName) {
         {"baseline", stutter, {Isa::baseline}},
     };
     for (const Case& c : cases) {
-        set_cap(c.cap);
         Isa expected = Isa::baseline;
         for (auto at = c.choices.rbegin(); at != c.choices.rend(); ++at)
             if (filter::cpu::supports(*at)) expected = *at;
-        EXPECT_EQ(filter::cpu::unknown_cap(), nullptr) << c.cap;
-        EXPECT_EQ(filter::cpu::best(c.paths), expected) << (c.cap != nullptr ? c.cap : "unset");
+        const size_t widest = filter::cpu::cap_rank(c.cap);
+        EXPECT_LT(widest, std::size(filter::cpu::order)) << c.cap;
+        EXPECT_EQ(filter::cpu::best(c.paths, widest), expected) << (c.cap != nullptr ? c.cap : "unset");
     }
 #if FILTERS_X86
     const char* const unknowns[] = {"foo", "AVX2", "avx2 ", "sse2", "neon"};
 #else
     const char* const unknowns[] = {"foo", "NEON", "avx2", "sse2"};
 #endif
-    for (const char* unknown : unknowns) {
-        set_cap(unknown);
-        EXPECT_STREQ(filter::cpu::unknown_cap(), unknown);
+    for (const char* unknown : unknowns) EXPECT_EQ(filter::cpu::cap_rank(unknown), std::size(filter::cpu::order));
+}
+
+// minuscule's flush point is its last unchanged byte, near the end of a
+// chunk or far back in a run of capitals, or none at all; the capitals
+// around it are folded all the same.
+TEST(Minuscule, FindsTheLastUnchangedByteHoweverFarBack) {
+    for (Isa isa : minuscule::Minuscule::paths) {
+        if (!filter::cpu::supports(isa)) continue;
+        minuscule::Minuscule rule(isa);
+        for (size_t size : {1u, 2u, 63u, 64u, 65u, 127u, 128u, 129u, 200u, 255u, 256u, 257u, 1000u, 4103u}) {
+            for (size_t point = 0; point <= size; point += 1 + point / 4) {
+                // A dot at `point`, if it is inside, among capitals.
+                std::string in(size, 'Q'), folded(size, 'q');
+                if (point < size) in[point] = folded[point] = '.';
+                std::string out(size, '\0');
+                const filter::Step step = rule.transform({reinterpret_cast<const uint8_t*>(in.data()), size},
+                                                         {reinterpret_cast<uint8_t*>(out.data()), size});
+                SCOPED_TRACE(testing::Message() << filter::cpu::name(isa) << " size " << size << " point " << point);
+                EXPECT_EQ(step.consumed, size);
+                EXPECT_EQ(step.flushed, point < size ? point + 1 : 0);
+                EXPECT_EQ(out, folded);
+            }
+        }
     }
-    set_cap(nullptr);
 }
 
-std::string path_name(const testing::TestParamInfo<Path>& info) {
-    return std::string(reference::name(info.param.program)) + "_" + filter::cpu::name(info.param.isa);
+std::string case_name(const testing::TestParamInfo<RuleOnPath>& info) {
+    return std::string(programs::name(info.param.program)) + "_" + filter::cpu::name(info.param.isa);
 }
 
-INSTANTIATE_TEST_SUITE_P(, Paths, testing::ValuesIn(every_path()), path_name);
+INSTANTIATE_TEST_SUITE_P(, Paths, testing::ValuesIn(every_rule_on_every_path()), case_name);
 
 }  // namespace

@@ -60,8 +60,12 @@ public:
     // Called at every write, before it is answered.
     std::function<void(std::span<const uint8_t>)> on_write;
     bool terminal = false;
+    // Takes both pieces of a two-piece write at once, as writev does; the
+    // answer's limit then counts across them.
+    bool gathers = false;
     int waits = 0;
     size_t calls = 0;
+    size_t gathered = 0;  // two-piece writes taken as one
 
     filter::Transfer write(std::span<const uint8_t> from) override {
         if (on_write) on_write(from);
@@ -75,6 +79,13 @@ public:
         size_t n = std::min(from.size(), answer.limit);
         written.append(reinterpret_cast<const char*>(from.data()), n);
         return {n, 0};
+    }
+    filter::Transfer write_both(std::span<const uint8_t> first, std::span<const uint8_t> second) override {
+        if (!gathers) return write(first);
+        ++gathered;
+        std::string both(reinterpret_cast<const char*>(first.data()), first.size());
+        both.append(reinterpret_cast<const char*>(second.data()), second.size());
+        return write({reinterpret_cast<const uint8_t*>(both.data()), both.size()});
     }
     void wait() override { ++waits; }
     bool is_terminal() override { return terminal; }

@@ -12,6 +12,7 @@
 #include "flatten.h"
 #include "memory_io.h"
 #include "minuscule.h"
+#include "programs.h"
 #include "reference.h"
 #include "stutter.h"
 
@@ -36,6 +37,16 @@ struct Rules {
         return flatten;
     }
 
+    // The instruction sets each program's rule has.
+    static std::span<const filter::cpu::Isa> paths(Tool program) {
+        switch (program) {
+            case Tool::stutter: return stutter::Stutter::paths;
+            case Tool::minuscule: return minuscule::Minuscule::paths;
+            case Tool::flatten: break;
+        }
+        return flatten::Flatten::paths;
+    }
+
     stutter::Stutter stutter;
     minuscule::Minuscule minuscule;
     flatten::Flatten flatten;
@@ -53,9 +64,8 @@ struct Cut {
 // at the end, all the model's output.
 inline void expect_like_model(filter::Rule& rule, Tool program, int32_t count, std::string_view input, Cut cut) {
     reference::ReadByRead reads(program, static_cast<size_t>(count), cut.out_size, cut.terminal, input);
-    SCOPED_TRACE(testing::Message() << reference::name(program) << " count " << count << " piece " << cut.piece
-                                    << " in " << cut.in_size << " out " << cut.out_size
-                                    << (cut.terminal ? " terminal" : ""));
+    SCOPED_TRACE(testing::Message() << programs::name(program) << " count " << count << " piece " << cut.piece << " in "
+                                    << cut.in_size << " out " << cut.out_size << (cut.terminal ? " terminal" : ""));
     std::vector<uint8_t> in(cut.in_size), out(cut.out_size);
     memory_io::ScriptedSource source;
     for (size_t at = 0; at < input.size(); at += cut.piece)

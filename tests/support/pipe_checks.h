@@ -47,9 +47,9 @@ struct Held {
 using Expected = std::function<std::string(std::string_view)>;
 inline std::string as_written(std::string_view bytes) { return std::string(bytes); }
 
-// A whole-buffer case, run by the program at `path`.
-inline Held whole_buffer(const whole_buffers::Case& c, const std::string& path) {
-    std::vector<std::string> argv = {path};
+// A whole-buffer case, run by the program in the file `program`.
+inline Held whole_buffer(const whole_buffers::Case& c, const std::string& program) {
+    std::vector<std::string> argv = {program};
     if (c.program == reference::Tool::stutter) argv.push_back(std::to_string(c.count));
     reference::Model model(c.program, static_cast<size_t>(c.count));
     model.feed(c.input);

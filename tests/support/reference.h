@@ -14,15 +14,6 @@ namespace reference {
 // Which program's rule a model follows.
 enum class Tool { stutter, minuscule, flatten };
 
-inline const char* name(Tool tool) {
-    switch (tool) {
-        case Tool::stutter: return "stutter";
-        case Tool::minuscule: return "minuscule";
-        case Tool::flatten: break;
-    }
-    return "flatten";
-}
-
 // Each byte's output goes through a simulated C stdio stream with a buffer of
 // `buffer` bytes, one putc at a time: a byte that does not fit writes the
 // whole buffer first, and a flush point writes what the buffer holds.

@@ -9,14 +9,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "support/counts.h"
 #include "support/pipe_checks.h"
 #include "support/process.h"
+#include "support/programs.h"
 #include "support/reference.h"
 #include "support/whole_buffers.h"
 
 namespace {
 
 using process::End;
+using reference::Tool;
 using std::chrono::milliseconds;
 
 std::string from_environment(const char* name) {
@@ -25,9 +28,12 @@ std::string from_environment(const char* name) {
 }
 
 const std::string wine = from_environment("WINE");
-const std::string stutter = from_environment("STUTTER_EXE");
-const std::string minuscule = from_environment("MINUSCULE_EXE");
-const std::string flatten = from_environment("FLATTEN_EXE");
+
+std::string file_of(Tool program) { return programs::file(from_environment("FILTERS_BIN_DIR"), program, ".exe"); }
+
+const std::string stutter = file_of(Tool::stutter);
+const std::string minuscule = file_of(Tool::minuscule);
+const std::string flatten = file_of(Tool::flatten);
 
 // A program and its arguments, started the way a shell starts a .exe here.
 std::vector<std::string> under_wine(std::vector<std::string> argv) {
@@ -61,14 +67,6 @@ TEST(WineBytes, TextModeOnBothEnds) {
         {{stutter}, "last line", "llaasstt  lliinnee"},
         {{stutter}, high, high_twice},
         {{stutter, "4"}, std::string(1, '\0'), std::string(4, '\0')},
-        // The count crosses the Windows command line intact.
-        {{stutter, "0"}, "a", "aa"},
-        {{stutter, "-4"}, "a", "aa"},
-        {{stutter, ""}, "a", "aa"},
-        {{stutter, " 7"}, "a", "aaaaaaa"},
-        {{stutter, "5x"}, "a", "aaaaa"},
-        {{stutter, "3.9"}, "a", "aaa"},
-        {{stutter, "0x10"}, "a", "aa"},
         {{stutter, "3", "9"}, "a", "aaa"},
         {{minuscule}, "", ""},
         {{minuscule}, "HeLLo, World 42!\r\n", "hello, world 42!\r\n"},
@@ -86,6 +84,13 @@ TEST(WineBytes, TextModeOnBothEnds) {
          "ab"},
     };
     for (const Case& c : cases) pipe_checks::expect_gives(under_wine(c.argv), c.in, c.out);
+}
+
+// The count crosses the Windows command line intact.
+TEST(WineBytes, TheCountReadLikeAtoi) {
+    for (const counts::Case& c : counts::cases)
+        if (c.count <= 100)
+            pipe_checks::expect_gives(under_wine({stutter, c.text}), "a", std::string(size_t(c.count), 'a'));
 }
 
 TEST(WineBytes, APipelineOfAllThree) {
@@ -109,12 +114,11 @@ TEST(WineBytes, APipelineOfAllThree) {
 // every line leaves in CR LF; the help points at the files beside the
 // programs, as there is no man here.
 TEST(WineBytes, HelpAndVersionInTextMode) {
-    for (const std::string& program : {stutter, minuscule, flatten}) {
-        std::string name = program.substr(program.rfind('/') + 1);
-        name = name.substr(0, name.rfind(".exe"));
+    for (const programs::Program& program : programs::all) {
+        const std::string name = program.name;
         for (const char* option : {"--help", "--version"}) {
             SCOPED_TRACE(name + " " + option);
-            process::Transcript result = process::run(under_wine({program, option}), "");
+            process::Transcript result = process::run(under_wine({file_of(program.model), option}), "");
             EXPECT_TRUE(result.exit.exited && result.exit.code == 0);
             EXPECT_EQ(result.err, "");
             std::vector<std::string> lines;
@@ -192,9 +196,8 @@ std::string with_crs(std::string_view bytes) {
 
 // The buffer counts bytes before their CRs are added, as msvcrt's does.
 TEST(WineFlushes, AFullBufferWaitsForOneMoreByte) {
-    const std::string path[] = {stutter, minuscule, flatten};
     for (const whole_buffers::Case& c : whole_buffers::cases()) {
-        pipe_checks::Held h = pipe_checks::whole_buffer(c, path[int(c.program)]);
+        pipe_checks::Held h = pipe_checks::whole_buffer(c, file_of(c.program));
         h.argv = under_wine(h.argv);
         pipe_checks::check_held(h, with_crs, startup_limit);
     }
