@@ -78,3 +78,15 @@ check_links() {
         [ -e "$dir/$target" ] || fail "$dir/README.md links $target, which is not beside it"
     done
 }
+
+# The README's command that installs `file`, a release file of a build in the
+# checkout: typed at the checkout's root, it names the file where it is.
+readme_installs() {
+    local file=$1 command=$2 root
+    root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+    case $file in
+        "$root"/*) file=${file#"$root"/} ;;
+        *) return 0 ;;
+    esac
+    grep -qF "$command$file" "$root/README.md" || fail "README.md does not show $command$file"
+}
