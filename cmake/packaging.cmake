@@ -106,7 +106,8 @@ else()
           DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL)
   install(FILES ${filters_doc_pages} DESTINATION docs COMPONENT archive EXCLUDE_FROM_ALL)
 
-  # Debian's own: the licence in its machine-readable form, and the changelog.
+  # Debian's own: the licence in its machine-readable form, the changelog,
+  # and lintian's one false alarm.
   string(REGEX REPLACE "\n\n" "\n.\n" FILTERS_LICENSE_TEXT "${filters_license}")
   string(REGEX REPLACE "\n" "\n " FILTERS_LICENSE_TEXT " ${FILTERS_LICENSE_TEXT}")
   configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/copyright.in ${PROJECT_BINARY_DIR}/debian/copyright @ONLY)
@@ -118,6 +119,9 @@ else()
     install(FILES ${PROJECT_BINARY_DIR}/debian/copyright ${PROJECT_BINARY_DIR}/debian/changelog.gz
             DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
   endif()
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ${PROJECT_NAME}
+          COMPONENT debian EXCLUDE_FROM_ALL)
 endif()
 install(TARGETS ${FILTERS_PROGRAMS} RUNTIME DESTINATION ${filters_bin_destination} COMPONENT programs)
 
