@@ -60,6 +60,16 @@ for program in "${programs[@]}"; do
     cmp <(zcat "$work/root/usr/share/man/man1/$program.1.gz") "$build/man/$program.1"
 done
 
+# The package's one lintian override holds: of the calls that fortify could
+# check, the programs make only read and poll, whose buffers come from the
+# caller.
+hardened=/usr/share/lintian/data/binaries/hardened-functions
+if [ -f "$hardened" ]; then
+    unchecked=$(for program in "${programs[@]}"; do
+        readelf --dyn-syms -W "$work/root/usr/bin/$program" | awk '$7 == "UND" && NF >= 8 { sub(/@.*/, "", $8); print $8 }'
+    done | sort -u | comm -12 - <(grep -v '^#' "$hardened" | sort -u) | tr '\n' ' ')
+    [ "$unchecked" = "poll read " ] || fail "the programs call $unchecked, not only poll and read: see the lintian override"
+fi
 if command -v lintian >/dev/null; then
     lintian --pedantic --display-info "$deb" | tee "$work/lintian" || true
     ! grep -Eq '^[EW]: ' "$work/lintian" || fail "lintian reports errors or warnings"
