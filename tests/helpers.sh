@@ -90,3 +90,13 @@ readme_installs() {
     esac
     grep -qF "$command$file" "$root/README.md" || fail "README.md does not show $command$file"
 }
+
+# What the rendered page `file` shows under its example line `line`, whose
+# command starts at `indent`: the lines at that indent, up to a blank one or
+# the next that starts with `prompt`.
+shown_output() {
+    EXAMPLE_LINE=$2 EXAMPLE_INDENT=$3 EXAMPLE_PROMPT=$4 awk '
+        found && (length($0) == 0 || substr($0, ENVIRON["EXAMPLE_INDENT"] + 1, 2) == ENVIRON["EXAMPLE_PROMPT"]) { exit }
+        found { print substr($0, ENVIRON["EXAMPLE_INDENT"] + 1) }
+        $0 == ENVIRON["EXAMPLE_LINE"] { found = 1 }' "$1"
+}

@@ -73,12 +73,8 @@ for program in "${programs[@]}"; do
     tr -d '\r' < "$program.txt" > "$work/page"
     while IFS= read -r line; do
         [[ $line =~ ^(\ +)\>\ (.*)$ ]] || continue
-        export EXAMPLE_LINE=$line EXAMPLE_INDENT=${#BASH_REMATCH[1]}
         command=${BASH_REMATCH[2]}
-        expected=$(awk '
-            found && (length($0) == 0 || substr($0, ENVIRON["EXAMPLE_INDENT"] + 1, 2) == "> ") { exit }
-            found { print substr($0, ENVIRON["EXAMPLE_INDENT"] + 1) }
-            $0 == ENVIRON["EXAMPLE_LINE"] { found = 1 }' "$work/page")
+        expected=$(shown_output "$work/page" "$line" "${#BASH_REMATCH[1]}" '> ')
         [ -n "$expected" ] || continue
         got=$("$WINE" cmd /c "$command" </dev/null | tr -d '\r')
         [ "$got" = "$expected" ] || fail "$program.txt: cmd /c \"$command\" gives '$got', the page shows '$expected'"
