@@ -1,7 +1,7 @@
 # What is installed beside the programs, and the packages made of it:
-# `cpack -G TGZ` in the static build, DEB and RPM in the dynamic one (the
-# package preset), ZIP in the Windows one. Each names the target's processor,
-# whatever machine builds it.
+# `cpack -G TGZ` in a static build, DEB and RPM in a dynamic one (the package
+# preset, or a plain configure), ZIP in the Windows one. Each names the
+# target's processor, whatever machine builds it.
 
 # LICENSE, read once: its copyright line for the pages, the packages and the
 # Windows resources, its text for Debian's copyright file.
