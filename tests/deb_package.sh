@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package that cpack made in BUILD_DIR: its name and fields,
 # labelled for the programs' processor, its contents, lintian's verdict where
-# it is installed; then the programs run from it (through RUNNER, e.g. qemu,
+# it is installed (no error, no warning, no hardening missing); the README's
+# install line where the package is; then the programs run from it (through RUNNER, e.g. qemu,
 # when they are for another machine).
 # Usage: deb_package.sh BUILD_DIR VERSION ARCHITECTURE [RUNNER...]
 set -euo pipefail
@@ -14,6 +15,7 @@ make_work
 
 deb=$build/byte-filters_${version}_$architecture.deb
 [ -f "$deb" ] || { ls "$build"; fail "no $(basename "$deb") in $build: cpack makes it"; }
+readme_installs "$deb" "sudo apt install ./"
 dpkg-deb -I "$deb"
 for field in Package Maintainer Description Homepage; do
     [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "the package has no $field"
@@ -58,9 +60,20 @@ for program in "${programs[@]}"; do
     cmp <(zcat "$work/root/usr/share/man/man1/$program.1.gz") "$build/man/$program.1"
 done
 
+# The package's one lintian override holds: of the calls that fortify could
+# check, the programs make only read and poll, whose buffers come from the
+# caller.
+hardened=/usr/share/lintian/data/binaries/hardened-functions
+if [ -f "$hardened" ]; then
+    unchecked=$(for program in "${programs[@]}"; do
+        readelf --dyn-syms -W "$work/root/usr/bin/$program" | awk '$7 == "UND" && NF >= 8 { sub(/@.*/, "", $8); print $8 }'
+    done | sort -u | comm -12 - <(grep -v '^#' "$hardened" | sort -u) | tr '\n' ' ')
+    [ "$unchecked" = "poll read " ] || fail "the programs call $unchecked, not only poll and read: see the lintian override"
+fi
 if command -v lintian >/dev/null; then
-    lintian "$deb" | tee "$work/lintian" || true
+    lintian --pedantic --display-info "$deb" | tee "$work/lintian" || true
     ! grep -Eq '^[EW]: ' "$work/lintian" || fail "lintian reports errors or warnings"
+    ! grep -q ' hardening-' "$work/lintian" || fail "lintian finds the programs unhardened"
 else
     echo "lintian is not installed: not run"
 fi

@@ -81,3 +81,25 @@ check_links() {
         [ -e "$dir/$target" ] || fail "$dir/README.md links $target, which is not beside it"
     done
 }
+
+# The README's command that installs `file`, a release file of a build in the
+# checkout: typed at the checkout's root, it names the file where it is.
+readme_installs() {
+    local file=$1 command=$2 root
+    root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+    case $file in
+        "$root"/*) file=${file#"$root"/} ;;
+        *) return 0 ;;
+    esac
+    grep -qF "$command$file" "$root/README.md" || fail "README.md does not show $command$file"
+}
+
+# What the rendered page `file` shows under its example line `line`, whose
+# command starts at `indent`: the lines at that indent, up to a blank one or
+# the next that starts with `prompt`.
+shown_output() {
+    EXAMPLE_LINE=$2 EXAMPLE_INDENT=$3 EXAMPLE_PROMPT=$4 awk '
+        found && (length($0) == 0 || substr($0, ENVIRON["EXAMPLE_INDENT"] + 1, 2) == ENVIRON["EXAMPLE_PROMPT"]) { exit }
+        found { print substr($0, ENVIRON["EXAMPLE_INDENT"] + 1) }
+        $0 == ENVIRON["EXAMPLE_LINE"] { found = 1 }' "$1"
+}

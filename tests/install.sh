@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # `cmake --install --strip` of this build: the programs, stripped, their
-# manual pages and the documents, and the programs run from there.
-# Usage: install.sh CMAKE BUILD_DIR VERSION [RUNNER...]
+# manual pages and the documents in DOCDIR (share/doc/byte-filters unless the
+# build was configured otherwise), no LICENSE, and the programs run from there.
+# Usage: [DOCDIR=dir] install.sh CMAKE BUILD_DIR VERSION [RUNNER...]
 set -euo pipefail
 cmake=$1 build=$2 version=$3
 shift 3
@@ -9,18 +10,21 @@ source "$(dirname "$0")/helpers.sh"
 runner=("$@")
 need readelf
 make_work
+docdir=${DOCDIR:-share/doc/byte-filters}
 
 "$cmake" --install "$build" --prefix "$work/prefix" --strip > "$work/install.log" \
     || { cat "$work/install.log"; fail "cmake --install failed"; }
-for path in "${programs[@]/#/bin/}" "${programs[@]/#/share/man/man1/}" share/doc/byte-filters/LICENSE \
-    share/doc/byte-filters/README.md; do
+! grep -i 'error' "$work/install.log" || fail "cmake --install --strip reports an error"
+for path in "${programs[@]/#/bin/}" "${programs[@]/#/share/man/man1/}" "$docdir/README.md"; do
     compgen -G "$work/prefix/$path*" >/dev/null || fail "cmake --install left no $path"
 done
 for program in "${programs[@]}"; do
     ! readelf -S "$work/prefix/bin/$program" | grep -q '\.symtab' || fail "$program is not stripped"
 done
-# What only the packages hold stays out of an install.
+# What only the packages hold stays out of an install: the archive's top
+# files, and LICENSE, which each distribution keeps in its own place.
 [ "$(find "$work/prefix" -maxdepth 1 -type f)" = "" ] || fail "the archive's top files were installed"
-check_links "$work/prefix/share/doc/byte-filters"
+[ "$(find "$work/prefix" -name 'LICENSE*')" = "" ] || fail "cmake --install put down a LICENSE"
+check_links "$work/prefix/$docdir"
 check_programs "$work/prefix/bin" "$version"
 echo "cmake --install --strip installs the stripped programs, their pages and documents"

@@ -42,12 +42,8 @@ for page in "$@"; do
     examples=0
     while IFS= read -r line; do
         [[ $line =~ ^(\ +)\$\ (printf .*)$ ]] || continue
-        export EXAMPLE_LINE=$line EXAMPLE_INDENT=${#BASH_REMATCH[1]}
         command=${BASH_REMATCH[2]}
-        expected=$(awk '
-            found && (length($0) == 0 || substr($0, ENVIRON["EXAMPLE_INDENT"] + 1, 2) == "$ ") { exit }
-            found { print substr($0, ENVIRON["EXAMPLE_INDENT"] + 1) }
-            $0 == ENVIRON["EXAMPLE_LINE"] { found = 1 }' "$work/examples")
+        expected=$(shown_output "$work/examples" "$line" "${#BASH_REMATCH[1]}" '$ ')
         bash -c "$command" > "$work/output"
         actual=$(cat "$work/output"; [ -z "$(tail -c1 "$work/output")" ] || printf '$')
         if [ "$actual" != "$expected" ]; then

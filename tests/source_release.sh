@@ -19,7 +19,7 @@ tar -tzf "$tarball" | grep -v '/$' | sort > "$work/names"
 diff "$work/tracked" "$work/names" || fail "the tarball does not hold exactly the tracked files"
 
 mkdir "$work/again"
-"$cmake" -DGIT="$git" -DSOURCE="$source_dir" -DOUTPUT="$work/again" -DNAME="$name" \
+"$cmake" -DGIT="$git" -DGZIP=gzip -DSOURCE="$source_dir" -DOUTPUT="$work/again" -DNAME="$name" \
     -P "$source_dir/cmake/source_release.cmake" > /dev/null 2>&1
 cmp "$tarball" "$work/again/$name.tar.gz" || fail "made again, the tarball differs"
 

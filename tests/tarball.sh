@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The tarball that cpack made in BUILD_DIR: named for the programs' processor,
 # holding the programs, the manual pages, LICENSE, NEWS.md, README.md and the
-# pages it links in docs/; programs
-# linked as asked, for that processor, and running (through RUNNER when they
-# are for another machine).
+# pages it links in docs/; the README's line that unpacks it where it is;
+# programs linked as asked, for that processor, and running (through RUNNER
+# when they are for another machine).
 # Usage: tarball.sh BUILD_DIR PACKAGE_FILE_NAME VERSION static|dynamic [RUNNER...]
 set -euo pipefail
 build=$1 name=$2 version=$3 linked=$4
@@ -16,6 +16,7 @@ pages=$(if command -v gzip >/dev/null; then echo .1.gz; else echo .1; fi)
 
 tarball=$build/$name.tar.gz
 [ -f "$tarball" ] || { ls "$build"; fail "no $(basename "$tarball") in $build: cpack makes it"; }
+readme_installs "$tarball" "tar -xzf "
 tar -tzvf "$tarball" | tee "$work/contents"
 tar -tzf "$tarball" | grep -v '/$' | sort > "$work/names"
 {

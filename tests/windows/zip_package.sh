@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The Windows ZIP: exactly its files, text files with CR LF, a version
-# resource in each program, and the programs run from it under wine, the
-# README's cmd.exe examples included.
+# The Windows ZIP: exactly its files, text files with CR LF written for
+# Windows in 80 columns, a version resource in each program, and the programs
+# run from it under wine, the cmd.exe examples of the README and the pages
+# included.
 # Usage: zip_package.sh CMAKE BUILD_DIR PACKAGE_FILE_NAME VERSION  (with WINE and WINEPREFIX set)
 set -euo pipefail
 cmake=$1 build=$2 name=$3 version=$4
@@ -27,6 +28,12 @@ for program in "${programs[@]}"; do
 done
 for text in "$dir"/*.txt; do
     ! grep -qv $'\r$' "$text" || fail "$(basename "$text") has a line end without CR"
+done
+# Texts for Windows, to be read in Notepad.
+for text in "$dir"/*.txt; do
+    ! grep -nE 'SIGPIPE|/usr/|^ *\$ |\<man\>|printf' "$text" || fail "$(basename "$text") is written for Unix"
+    ! tr -d '\r' < "$text" | awk 'length > 80 { print FILENAME ": " FNR ": " $0; bad = 1 } END { exit !bad }' \
+        || fail "$(basename "$text") has lines over 80 columns"
 done
 for topic in 'cmd.exe' 'PowerShell' 'Ctrl-Z' 'CR LF' "$version"; do
     grep -qF "$topic" "$dir/README.txt" || fail "README.txt says nothing of $topic"
@@ -59,4 +66,20 @@ check_cmd() {
 check_cmd 'echo Hello| stutter 3' HHHeeellllllooo
 check_cmd 'echo Hello, World| minuscule' 'hello, world'
 check_cmd 'stutter --version' "stutter (byte-filters) $version" first
+# The pages' examples: a line "> command" and the lines under it at the same
+# indent, run as cmd.exe runs it; one that shows no output writes files and
+# is left out.
+for program in "${programs[@]}"; do
+    tr -d '\r' < "$program.txt" > "$work/page"
+    while IFS= read -r line; do
+        [[ $line =~ ^(\ +)\>\ (.*)$ ]] || continue
+        command=${BASH_REMATCH[2]}
+        expected=$(shown_output "$work/page" "$line" "${#BASH_REMATCH[1]}" '> ')
+        [ -n "$expected" ] || continue
+        got=$("$WINE" cmd /c "$command" </dev/null | tr -d '\r')
+        [ "$got" = "$expected" ] || fail "$program.txt: cmd /c \"$command\" gives '$got', the page shows '$expected'"
+        examples=$((${examples:-0} + 1))
+    done < "$work/page"
+done
+[ "${examples:-0}" -gt 0 ] || fail "the pages show no example to run"
 echo "$name.zip holds the programs, and they run"

@@ -1,0 +1,71 @@
+# NEWS.md is the one changelog: its entries, "## VERSION (YYYY-MM-DD)" then
+# a list, become Debian's (build/debian/changelog) and the RPM's
+# (build/rpm/changelog). The newest date is the release date of the manual
+# pages (FILTERS_RELEASE_DATE), and its noon the packages' time where there
+# is no commit to take it from (FILTERS_RELEASE_EPOCH).
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/NEWS.md)
+file(READ ${PROJECT_SOURCE_DIR}/NEWS.md filters_news)
+# Kept apart from CMake's list separator while the lines are a list.
+string(REPLACE ";" "<semicolon>" filters_news "${filters_news}")
+string(REPLACE "`" "" filters_news "${filters_news}")
+string(REPLACE "\n" ";" filters_news "${filters_news}")
+set(FILTERS_RELEASE_DATE "")
+set(filters_debian_changelog "")
+set(filters_rpm_changelog "")
+set(filters_entry_end "")
+set(filters_weekdays Sun Mon Tue Wed Thu Fri Sat)
+set(filters_months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+foreach(line IN LISTS filters_news)
+  if(line MATCHES "^## ([0-9][0-9.]*) \\(([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])\\)$")
+    set(version ${CMAKE_MATCH_1})
+    set(year ${CMAKE_MATCH_2})
+    math(EXPR month "${CMAKE_MATCH_3}")
+    math(EXPR day "${CMAKE_MATCH_4}")
+    # The year from March, so that a leap day ends it.
+    set(y ${year})
+    if(month LESS 3)
+      math(EXPR y "${y} - 1")
+    endif()
+    if(FILTERS_RELEASE_DATE STREQUAL "")
+      set(FILTERS_RELEASE_DATE "${year}-${CMAKE_MATCH_3}-${CMAKE_MATCH_4}")
+      # Days since 1970-01-01 (Hinnant's days_from_civil), then noon.
+      math(EXPR days "(${month} + 9) % 12")
+      math(EXPR days "${y} * 365 + ${y} / 4 - ${y} / 100 + ${y} / 400 + (153 * ${days} + 2) / 5 + ${day} - 1 - 719468")
+      math(EXPR FILTERS_RELEASE_EPOCH "${days} * 86400 + 43200")
+    endif()
+    # The day of the week, which both changelogs give (Sakamoto's method).
+    set(offsets 0 3 2 5 0 3 5 1 4 6 2 4)
+    math(EXPR index "${month} - 1")
+    list(GET offsets ${index} offset)
+    math(EXPR weekday "(${y} + ${y} / 4 - ${y} / 100 + ${y} / 400 + ${offset} + ${day}) % 7")
+    list(GET filters_weekdays ${weekday} weekday)
+    list(GET filters_months ${index} month_name)
+    string(APPEND filters_debian_changelog "${filters_entry_end}"
+           "${FILTERS_PACKAGE_NAME} (${version}) unstable<semicolon> urgency=medium\n\n")
+    set(filters_entry_end "\n -- ${FILTERS_PACKAGE_MAINTAINER}  ${weekday}, ${CMAKE_MATCH_4} ${month_name} ${year} 12:00:00 +0000\n\n")
+    string(APPEND filters_rpm_changelog
+           "* ${weekday} ${month_name} ${CMAKE_MATCH_4} ${year} ${FILTERS_PACKAGE_MAINTAINER} - ${version}-1\n")
+  elseif(filters_entry_end STREQUAL "" OR line STREQUAL "")
+    # The text above the first entry, and the blank lines.
+  elseif(line MATCHES "^- (.*)$")
+    string(APPEND filters_debian_changelog "  * ${CMAKE_MATCH_1}\n")
+    string(APPEND filters_rpm_changelog "- ${CMAKE_MATCH_1}\n")
+  elseif(line MATCHES "^  (.*)$")
+    string(APPEND filters_debian_changelog "    ${CMAKE_MATCH_1}\n")
+    string(APPEND filters_rpm_changelog "  ${CMAKE_MATCH_1}\n")
+  else()
+    message(FATAL_ERROR "NEWS.md: an entry is a list of items, not '${line}'")
+  endif()
+endforeach()
+if(FILTERS_RELEASE_DATE STREQUAL "")
+  message(FATAL_ERROR "NEWS.md has no entry '## VERSION (YYYY-MM-DD)'")
+endif()
+string(APPEND filters_debian_changelog "${filters_entry_end}")
+string(REGEX REPLACE "\n+$" "\n" filters_debian_changelog "${filters_debian_changelog}")
+# rpm would expand a % in the changelog.
+string(REPLACE "%" "%%" filters_rpm_changelog "${filters_rpm_changelog}")
+foreach(changelog IN ITEMS filters_debian_changelog filters_rpm_changelog)
+  string(REPLACE "<semicolon>" ";" ${changelog} "${${changelog}}")
+endforeach()
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/debian/changelog CONTENT "${filters_debian_changelog}" @ONLY)
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/rpm/changelog CONTENT "${filters_rpm_changelog}" @ONLY)
