@@ -2,8 +2,8 @@
 # g++-TRIPLE and its libc6-dev-ARCH-cross, and runs them (the tests too) under
 # qemu-user, or natively where the build machine can. The preset names the
 # target: FILTERS_CROSS_TRIPLE (aarch64-linux-gnu, s390x-linux-gnu, ...) and
-# FILTERS_CROSS_PROCESSOR, the processor as the packages name it (aarch64,
-# s390x, ...), which chooses the emulator.
+# FILTERS_CROSS_PROCESSOR, the processor as `uname -m` names it (aarch64,
+# armv7l, ...), which chooses the emulator and names the packages.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR ${FILTERS_CROSS_PROCESSOR})
 # The compiler checks read this file again in projects of their own.
@@ -22,9 +22,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Each processor's qemu-user, and how many times longer than on the build
-# machine its tests may take there (measured: the slowest case of the suite,
-# with room for a busy machine).
+# Each processor's qemu-user, and how many times longer than natively its
+# tests may take there: the suite's slowest case, natively under a second,
+# took 41 s under qemu-arm and 122 s under qemu-s390x on two busy cores.
 set(qemu_aarch64 aarch64 4)
 set(qemu_armv7l arm 4)
 set(qemu_i686 i386 4)
@@ -37,29 +37,31 @@ endif()
 list(GET qemu_${FILTERS_CROSS_PROCESSOR} 0 qemu_name)
 list(GET qemu_${FILTERS_CROSS_PROCESSOR} 1 qemu_slowdown)
 
-# The target's own loader runs its programs within the cross root, as the
-# -L and library path below do under qemu.
+# An x86-64 Linux kernel runs 32-bit x86 code itself (unless built without
+# that), and natively the programs see the processor's own instruction sets,
+# which qemu-i386 lacks. The target's own loader keeps them within the cross
+# root, as -L and the library path below do under qemu.
 set(cross_loader ${cross_root}/lib/ld-linux.so.2)
+set(cross_native OFF)
 if(FILTERS_CROSS_PROCESSOR STREQUAL "i686" AND CMAKE_HOST_SYSTEM_PROCESSOR STREQUAL "x86_64"
    AND EXISTS ${cross_loader})
-  # An x86-64 Linux kernel runs 32-bit x86 code itself (unless built without
-  # that): natively, the programs see the processor's own instruction sets,
-  # which qemu-i386 lacks.
   execute_process(COMMAND ${cross_loader} --version RESULT_VARIABLE loader_status OUTPUT_QUIET ERROR_QUIET)
   if(loader_status EQUAL 0)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${cross_loader} --library-path ${cross_root}/lib)
-    set(FILTERS_EMULATOR_SLOWDOWN 1)
-    return()
+    set(cross_native ON)
   endif()
 endif()
 
-# -L gives qemu the target's loader. Where the target's libc is also
-# installed through multiarch (libc6:arm64, which dpkg-shlibdeps needs), the
-# loader would take libc from there, and forked children spin: the library
-# path keeps the whole process within the cross root.
-find_program(FILTERS_QEMU_${qemu_name} NAMES qemu-${qemu_name} qemu-${qemu_name}-static)
-if(FILTERS_QEMU_${qemu_name})
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${FILTERS_QEMU_${qemu_name}} -L ${cross_root}
-      -E LD_LIBRARY_PATH=${cross_root}/lib)
-  set(FILTERS_EMULATOR_SLOWDOWN ${qemu_slowdown})
+if(cross_native)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${cross_loader} --library-path ${cross_root}/lib)
+else()
+  # -L gives qemu the target's loader. Where the target's libc is also
+  # installed through multiarch (libc6:arm64, which dpkg-shlibdeps needs), the
+  # loader would take libc from there, and forked children spin: the library
+  # path keeps the whole process within the cross root.
+  find_program(FILTERS_QEMU_${qemu_name} NAMES qemu-${qemu_name} qemu-${qemu_name}-static)
+  if(FILTERS_QEMU_${qemu_name})
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${FILTERS_QEMU_${qemu_name}} -L ${cross_root}
+        -E LD_LIBRARY_PATH=${cross_root}/lib)
+    set(FILTERS_EMULATOR_SLOWDOWN ${qemu_slowdown})
+  endif()
 endif()
