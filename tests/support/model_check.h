@@ -73,9 +73,15 @@ inline void expect_like_model(filter::Rule& rule, Tool program, int32_t count, s
     memory_io::RecordingSink sink;
     sink.terminal = cut.terminal;
 
+    // Both sides only grow, so each read compares only what it added: a
+    // whole compare at every read is quadratic, and slow under an emulator.
+    size_t checked = 0;
     source.on_read = [&] {
         reads.feed_to(source.delivered);
-        ASSERT_EQ(sink.written, reads.due()) << "after " << reads.fed() << " bytes";
+        const std::string_view written(sink.written), due = reads.due();
+        ASSERT_EQ(written.size(), due.size()) << "after " << reads.fed() << " bytes";
+        ASSERT_EQ(written.substr(checked), due.substr(checked)) << "after " << reads.fed() << " bytes";
+        checked = due.size();
     };
     EXPECT_EQ(filter::pump(rule, source, sink, in, out).outcome, filter::Outcome::done);
     EXPECT_EQ(sink.written, reads.model.output);
