@@ -9,7 +9,7 @@
 # DIR holds stutter, minuscule and flatten (build/default/bin by default).
 # Then a sweep of stutter's counts against cat, on the path the program picks
 # and on each path the processor has (BYTE_FILTERS_ISA), in a table of its
-# own; --sweep (or its old name --sweep-only) times that alone. FILE stands
+# own; --sweep times that alone. FILE stands
 # for /proc/cpuinfo, to see what the script does on another processor.
 # Needs hyperfine and /usr/bin/time (Debian packages hyperfine and time).
 set -euo pipefail
@@ -28,7 +28,7 @@ while [ $# -gt 0 ]; do
     --size) size_mb=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --keep) keep=$2; shift 2 ;;
-    --sweep | --sweep-only) sweep_only=1; shift ;;
+    --sweep) sweep_only=1; shift ;;
     --cpuinfo) cpuinfo=$(cd "$(dirname "$2")" && pwd)/$(basename "$2"); shift 2 ;;
     *) echo "usage: $0 [--bin DIR] [--size MB] [--runs N] [--keep DIR] [--sweep] [--cpuinfo FILE]" >&2; exit 2 ;;
   esac
