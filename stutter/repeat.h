@@ -73,11 +73,6 @@ struct Shuffles {
     static_assert(sizeof index <= 8 * 1024);
 };
 
-// The largest count whose copies the splats write, a few stores a byte on
-// every path; past it, a memset call costs little next to the stores it makes.
-inline constexpr size_t most_splat = 64;
-static_assert(most_splat <= 64, "the splats have loops for up to 64 bytes of stores");
-
 // Any count up to 8 * `stores`, on any processor: each byte is `stores`
 // 8-byte stores of its copies, of which the next byte keeps `count` (a line
 // end keeps one).
@@ -88,6 +83,31 @@ Step splats_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size,
         const uint8_t c = in[i];
         const uint64_t copies = c * uint64_t{0x0101010101010101};
         for (size_t s = 0; s < stores; ++s) std::memcpy(out + o + s * 8, &copies, 8);
+        o += advance(filter::is_line_end(c), count);
+    }
+    return {i, o, 0};
+}
+
+// The long splats write exactly a byte's `count` copies, however many: whole
+// vector stores from where they start, then one that ends where they end, over
+// the last of them. A byte is taken while its copies fit, so a count larger
+// than the output space leaves every byte to the byte-by-byte code.
+// The first address past `at` that is a multiple of `width`: stores from
+// there on split no cache line.
+template <size_t width>
+FILTERS_INLINE uint8_t* aligned_after(uint8_t* at) {
+    return at + (width - reinterpret_cast<uintptr_t>(at) % width);
+}
+
+// Counts from 8 on any processor.
+inline Step long_splats(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
+    assert(count >= 8);
+    size_t i = 0, o = 0;
+    for (; i < in_size && o + count <= out_size; ++i) {
+        const uint8_t c = in[i];
+        const uint64_t copies = c * uint64_t{0x0101010101010101};
+        for (size_t s = 8; s < count; s += 8) std::memcpy(out + o + s - 8, &copies, 8);
+        std::memcpy(out + o + count - 8, &copies, 8);
         o += advance(filter::is_line_end(c), count);
     }
     return {i, o, 0};
@@ -267,6 +287,32 @@ inline Step splats_sse2(const uint8_t* in, size_t in_size, uint8_t* out, size_t 
     return {i, o, 0};
 }
 
+// Counts from 32, 16 bytes at a time, each byte spread over a vector by one
+// shuffle: a load for 16 bytes rather than one for each.
+FILTERS_TARGET("avx2")
+inline Step long_splats_avx2(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
+    assert(count >= 32);
+    const __m256i one = _mm256_set1_epi8(1);
+    size_t i = 0, o = 0;
+    for (; i + 16 <= in_size; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const uint32_t ends = line_ends_of(block);
+        const __m256i bytes = _mm256_broadcastsi128_si256(block);
+        __m256i which = _mm256_setzero_si256();
+        for (size_t j = 0; j < 16; ++j, which = _mm256_add_epi8(which, one)) {
+            if (o + count > out_size) return {i + j, o, 0};
+            const __m256i copies = _mm256_shuffle_epi8(bytes, which);
+            uint8_t* const end = out + o + count;
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + o), copies);
+            for (uint8_t* at = aligned_after<32>(out + o); at + 32 < end; at += 32)
+                _mm256_store_si256(reinterpret_cast<__m256i*>(at), copies);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(end - 32), copies);
+            o += advance((ends >> j & 1) != 0, count);
+        }
+    }
+    return {i, o, 0};
+}
+
 // The count 2, 32 bytes at a time: all 32 doubled into 64 by one permute,
 // then the second copy of each line end squeezed out by one compress.
 #define STUTTER_AVX512 FILTERS_TARGET("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi2,popcnt")
@@ -295,6 +341,58 @@ inline Step pairs_avx512(const uint8_t* in, size_t in_size, uint8_t* out, size_t
         _mm512_storeu_si512(out + o, _mm512_maskz_compress_epi8(0x5555555555555555u | seconds, doubled));
         o += 64 - static_cast<size_t>(_mm_popcnt_u32(ends));
     }
+    return {i, o, 0};
+}
+
+// Counts from 64, 64 bytes at a time, each byte spread over a vector by one
+// permute, with only aligned stores that each write a
+// whole 64-byte line once, as memset writes: the line being filled is held in
+// a register, each byte's copies go into it, and it is stored when full. A
+// byte's copies stand for themselves in the lines they fill whole, and start
+// the next. Until a byte that is no line end, the bytes go as the long splats
+// go, so that the line being filled holds only this loop's copies.
+STUTTER_AVX512
+inline Step long_splats_avx512(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
+    assert(count >= 64);
+    const __m512i one = _mm512_set1_epi8(1), lf = _mm512_set1_epi8('\n'), cr = _mm512_set1_epi8('\r');
+    size_t i = 0, o = 0;
+    bool started = false;
+    for (; i < in_size && !started && o + count + 64 <= out_size; ++i) {
+        const uint8_t c = in[i];
+        const __m512i copies = _mm512_set1_epi8(static_cast<char>(c));
+        uint8_t* const end = out + o + count;
+        _mm512_storeu_si512(out + o, copies);
+        for (uint8_t* at = aligned_after<64>(out + o); at + 64 < end; at += 64) _mm512_store_si512(at, copies);
+        _mm512_storeu_si512(end - 64, copies);
+        started = !filter::is_line_end(c);
+        o += advance(!started, count);
+    }
+    if (!started) return {i, o, 0};
+    // The line that holds out[o], and which of its bytes are filled.
+    uint8_t* line = aligned_after<64>(out + o) - 64;
+    __m512i filled = _mm512_set1_epi8(static_cast<char>(in[i - 1]));
+    for (; i + 64 <= in_size; i += 64) {
+        const __m512i bytes = _mm512_loadu_si512(in + i);
+        const uint64_t ends = _mm512_cmpeq_epi8_mask(bytes, lf) | _mm512_cmpeq_epi8_mask(bytes, cr);
+        __m512i which = _mm512_setzero_si512();
+        for (size_t j = 0; j < 64; ++j, which = _mm512_add_epi8(which, one)) {
+            if (o + count + 64 > out_size) {
+                _mm512_store_si512(line, filled);
+                return {i + j, o, 0};
+            }
+            const __m512i copies = _mm512_maskz_permutexvar_epi8(~uint64_t{0}, which, bytes);
+            const size_t from = static_cast<size_t>(out + o - line);
+            filled = _mm512_mask_mov_epi8(filled, ~uint64_t{0} << from, copies);
+            o += advance((ends >> j & 1) != 0, count);
+            uint8_t* const end = out + o;
+            if (end - line >= 64) {
+                _mm512_store_si512(line, filled);
+                for (line += 64; line + 64 <= end; line += 64) _mm512_store_si512(line, copies);
+                filled = copies;
+            }
+        }
+    }
+    _mm512_store_si512(line, filled);
     return {i, o, 0};
 }
 #endif
@@ -352,6 +450,20 @@ Step copies_neon_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_
 
 template <size_t group>
 inline constexpr Groups copies_neon{copies_neon_by<group>, group};
+
+// Counts from 16, with 16-byte stores.
+inline Step long_splats_neon(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
+    assert(count >= 16);
+    size_t i = 0, o = 0;
+    for (; i < in_size && o + count <= out_size; ++i) {
+        const uint8_t c = in[i];
+        const uint8x16_t copies = vdupq_n_u8(c);
+        for (size_t s = 16; s < count; s += 16) vst1q_u8(out + o + s - 16, copies);
+        vst1q_u8(out + o + count - 16, copies);
+        o += advance(filter::is_line_end(c), count);
+    }
+    return {i, o, 0};
+}
 #endif
 
 }  // namespace stutter

@@ -38,10 +38,12 @@ inline int32_t repeat_count(int argc, char** argv) {
 // in order, so each row says all that runs. The kernels run in the order of
 // the row: each takes whole bytes, all copies of each, while its widest store
 // still fits, and the next goes on where it stopped; what they leave at the
-// end of the output space goes byte by byte. A wide kernel takes a count only
-// where the whole program, measured, is faster with it than with the
-// narrower path's; the group of a shuffle kernel is the most bytes whose
-// copies fit its store.
+// end of the output space goes byte by byte, a memset for a byte's copies. A
+// wide kernel takes a count only where the whole program, measured, is faster
+// with it than with the narrower path's; the group of a shuffle kernel is the
+// most bytes whose copies fit its store. Without AVX2 the counts from 65 go
+// byte by byte: memset, which the C library runs with the widest stores the
+// processor has, measured faster than 16-byte splats.
 struct Row {
     filter::cpu::Isa path;
     size_t from, to;  // counts
@@ -52,9 +54,9 @@ struct Row {
 
 inline constexpr size_t any = SIZE_MAX;
 
+// clang-format off
 inline constexpr Row plans[] = {
 #if FILTERS_X86
-    // clang-format off
     {filter::cpu::Isa::avx512, 1, 1, {copy}, {}, {}},
     {filter::cpu::Isa::avx512, 2, 2, {pairs_avx512, pairs_ssse3}, {}, {splats_by<1>}},
     {filter::cpu::Isa::avx512, 3, 4, {}, copies_avx2<8>, {splats_by<1>}},
@@ -66,7 +68,8 @@ inline constexpr Row plans[] = {
     {filter::cpu::Isa::avx512, 17, 32, {}, {}, {splats_avx2_by<1>, splats_ssse3_by<2>, splats_sse2}},
     {filter::cpu::Isa::avx512, 33, 48, {}, {}, {splats_avx2_by<2>, splats_ssse3_by<3>, splats_sse2}},
     {filter::cpu::Isa::avx512, 49, 64, {}, {}, {splats_avx2_by<2>, splats_ssse3_by<4>, splats_sse2}},
-    {filter::cpu::Isa::avx512, 65, any, {}, {}, {}},
+    {filter::cpu::Isa::avx512, 65, 999, {}, {}, {long_splats_avx2, splats_sse2}},
+    {filter::cpu::Isa::avx512, 1000, any, {}, {}, {long_splats_avx512, splats_sse2}},
 
     {filter::cpu::Isa::avx2, 1, 1, {copy}, {}, {}},
     {filter::cpu::Isa::avx2, 2, 2, {pairs_ssse3}, {}, {splats_by<1>}},
@@ -79,7 +82,7 @@ inline constexpr Row plans[] = {
     {filter::cpu::Isa::avx2, 17, 32, {}, {}, {splats_avx2_by<1>, splats_ssse3_by<2>, splats_sse2}},
     {filter::cpu::Isa::avx2, 33, 48, {}, {}, {splats_avx2_by<2>, splats_ssse3_by<3>, splats_sse2}},
     {filter::cpu::Isa::avx2, 49, 64, {}, {}, {splats_avx2_by<2>, splats_ssse3_by<4>, splats_sse2}},
-    {filter::cpu::Isa::avx2, 65, any, {}, {}, {}},
+    {filter::cpu::Isa::avx2, 65, any, {}, {}, {long_splats_avx2, splats_sse2}},
 
     {filter::cpu::Isa::ssse3, 1, 1, {copy}, {}, {}},
     {filter::cpu::Isa::ssse3, 2, 2, {pairs_ssse3}, {}, {splats_by<1>}},
@@ -98,10 +101,8 @@ inline constexpr Row plans[] = {
     {filter::cpu::Isa::baseline, 2, 8, {}, {}, {splats_by<1>}},
     {filter::cpu::Isa::baseline, 9, 64, {}, {}, {splats_sse2}},
     {filter::cpu::Isa::baseline, 65, any, {}, {}, {}},
-// clang-format on
 #else
 #if FILTERS_NEON
-    // clang-format off
     {filter::cpu::Isa::neon, 1, 1, {copy}, {}, {}},
     {filter::cpu::Isa::neon, 2, 2, {pairs_neon}, {}, {splats_by<1>}},
     {filter::cpu::Isa::neon, 3, 3, {}, copies_neon<5>, {splats_by<1>}},
@@ -115,10 +116,8 @@ inline constexpr Row plans[] = {
     {filter::cpu::Isa::neon, 41, 48, {}, {}, {splats_by<6>}},
     {filter::cpu::Isa::neon, 49, 56, {}, {}, {splats_by<7>}},
     {filter::cpu::Isa::neon, 57, 64, {}, {}, {splats_by<8>}},
-    {filter::cpu::Isa::neon, 65, any, {}, {}, {}},
-// clang-format on
+    {filter::cpu::Isa::neon, 65, any, {}, {}, {long_splats_neon}},
 #endif
-    // clang-format off
     {filter::cpu::Isa::baseline, 1, 1, {copy}, {}, {}},
     {filter::cpu::Isa::baseline, 2, 8, {}, {}, {splats_by<1>}},
     {filter::cpu::Isa::baseline, 9, 16, {}, {}, {splats_by<2>}},
@@ -128,10 +127,10 @@ inline constexpr Row plans[] = {
     {filter::cpu::Isa::baseline, 41, 48, {}, {}, {splats_by<6>}},
     {filter::cpu::Isa::baseline, 49, 56, {}, {}, {splats_by<7>}},
     {filter::cpu::Isa::baseline, 57, 64, {}, {}, {splats_by<8>}},
-    {filter::cpu::Isa::baseline, 65, any, {}, {}, {}},
-// clang-format on
+    {filter::cpu::Isa::baseline, 65, any, {}, {}, {long_splats}},
 #endif
 };
+// clang-format on
 
 // The row for `path` and `count`. A path without one (which the tests rule
 // out) goes byte by byte.

@@ -25,33 +25,30 @@ std::string name_of(Kernel kernel, std::initializer_list<std::pair<Kernel, const
     return "unnamed kernel";
 }
 
+// clang-format off
+#define NAMED(kernel) {kernel, #kernel}
+
 std::string name_of(stutter::Blocks kernel) {
     using namespace stutter;
     return name_of<Blocks>(kernel, {
-        {copy, "copy"},
+        NAMED(copy),
 #if FILTERS_X86
-            {pairs_avx512, "pairs_avx512"}, {pairs_ssse3, "pairs_ssse3"},
+        NAMED(pairs_avx512), NAMED(pairs_ssse3),
 #elif FILTERS_NEON
-                                       {pairs_neon, "pairs_neon"},
+        NAMED(pairs_neon),
 #endif
     });
 }
 
 std::string name_of(stutter::Groups kernel) {
     using namespace stutter;
-    using Run = decltype(Groups::run);
-    return name_of<Run>(kernel.run, {
+    return name_of<decltype(Groups::run)>(kernel.run, {
 #if FILTERS_X86
-        {copies_avx2_by<2>, "copies_avx2_by<2>"}, {copies_avx2_by<3>, "copies_avx2_by<3>"},
-            {copies_avx2_by<4>, "copies_avx2_by<4>"}, {copies_avx2_by<5>, "copies_avx2_by<5>"},
-            {copies_avx2_by<6>, "copies_avx2_by<6>"}, {copies_avx2_by<8>, "copies_avx2_by<8>"},
-            {copies_ssse3_by<2>, "copies_ssse3_by<2>"}, {copies_ssse3_by<3>, "copies_ssse3_by<3>"},
-            {copies_ssse3_by<4>, "copies_ssse3_by<4>"}, {copies_ssse3_by<5>, "copies_ssse3_by<5>"},
+        NAMED(copies_avx2_by<2>), NAMED(copies_avx2_by<3>), NAMED(copies_avx2_by<4>),
+        NAMED(copies_avx2_by<5>), NAMED(copies_avx2_by<6>), NAMED(copies_avx2_by<8>),
+        NAMED(copies_ssse3_by<2>), NAMED(copies_ssse3_by<3>), NAMED(copies_ssse3_by<4>), NAMED(copies_ssse3_by<5>),
 #elif FILTERS_NEON
-                                        {copies_neon_by<2>, "copies_neon_by<2>"},
-                                        {copies_neon_by<3>, "copies_neon_by<3>"},
-                                        {copies_neon_by<4>, "copies_neon_by<4>"},
-                                        {copies_neon_by<5>, "copies_neon_by<5>"},
+        NAMED(copies_neon_by<2>), NAMED(copies_neon_by<3>), NAMED(copies_neon_by<4>), NAMED(copies_neon_by<5>),
 #endif
     });
 }
@@ -59,23 +56,22 @@ std::string name_of(stutter::Groups kernel) {
 std::string name_of(stutter::Splats kernel) {
     using namespace stutter;
     return name_of<Splats>(kernel, {
-        {splats_by<1>, "splats_by<1>"},
+        NAMED(splats_by<1>),
 #if FILTERS_X86
-            {splats_sse2, "splats_sse2"}, {splats_ssse3_by<1>, "splats_ssse3_by<1>"},
-            {splats_ssse3_by<2>, "splats_ssse3_by<2>"}, {splats_ssse3_by<3>, "splats_ssse3_by<3>"},
-            {splats_ssse3_by<4>, "splats_ssse3_by<4>"}, {splats_avx2_by<1>, "splats_avx2_by<1>"},
-            {splats_avx2_by<2>, "splats_avx2_by<2>"},
+        NAMED(splats_sse2), NAMED(splats_ssse3_by<1>), NAMED(splats_ssse3_by<2>), NAMED(splats_ssse3_by<3>),
+        NAMED(splats_ssse3_by<4>), NAMED(splats_avx2_by<1>), NAMED(splats_avx2_by<2>),
+        NAMED(long_splats_avx2), NAMED(long_splats_avx512),
 #else
-                                       {splats_by<2>, "splats_by<2>"},
-                                       {splats_by<3>, "splats_by<3>"},
-                                       {splats_by<4>, "splats_by<4>"},
-                                       {splats_by<5>, "splats_by<5>"},
-                                       {splats_by<6>, "splats_by<6>"},
-                                       {splats_by<7>, "splats_by<7>"},
-                                       {splats_by<8>, "splats_by<8>"},
+        NAMED(splats_by<2>), NAMED(splats_by<3>), NAMED(splats_by<4>), NAMED(splats_by<5>),
+        NAMED(splats_by<6>), NAMED(splats_by<7>), NAMED(splats_by<8>), NAMED(long_splats),
+#if FILTERS_NEON
+        NAMED(long_splats_neon),
+#endif
 #endif
     });
 }
+#undef NAMED
+// clang-format on
 
 // A row's kernels in the order they run, and the group of its shuffles.
 std::string kernels_of(const stutter::Row& row) {
@@ -125,7 +121,8 @@ TEST(Plans, EachPathAndCountRunsTheseKernels) {
         {Isa::avx512, 17, 32, "splats_avx2_by<1> splats_ssse3_by<2> splats_sse2"},
         {Isa::avx512, 33, 48, "splats_avx2_by<2> splats_ssse3_by<3> splats_sse2"},
         {Isa::avx512, 49, 64, "splats_avx2_by<2> splats_ssse3_by<4> splats_sse2"},
-        {Isa::avx512, 65, any, "byte by byte"},
+        {Isa::avx512, 65, 999, "long_splats_avx2 splats_sse2"},
+        {Isa::avx512, 1000, any, "long_splats_avx512 splats_sse2"},
 
         {Isa::avx2, 1, 1, "copy"},
         {Isa::avx2, 2, 2, "pairs_ssse3 splats_by<1>"},
@@ -138,7 +135,7 @@ TEST(Plans, EachPathAndCountRunsTheseKernels) {
         {Isa::avx2, 17, 32, "splats_avx2_by<1> splats_ssse3_by<2> splats_sse2"},
         {Isa::avx2, 33, 48, "splats_avx2_by<2> splats_ssse3_by<3> splats_sse2"},
         {Isa::avx2, 49, 64, "splats_avx2_by<2> splats_ssse3_by<4> splats_sse2"},
-        {Isa::avx2, 65, any, "byte by byte"},
+        {Isa::avx2, 65, any, "long_splats_avx2 splats_sse2"},
 
         {Isa::ssse3, 1, 1, "copy"},
         {Isa::ssse3, 2, 2, "pairs_ssse3 splats_by<1>"},
@@ -171,7 +168,7 @@ TEST(Plans, EachPathAndCountRunsTheseKernels) {
         {Isa::neon, 41, 48, "splats_by<6>"},
         {Isa::neon, 49, 56, "splats_by<7>"},
         {Isa::neon, 57, 64, "splats_by<8>"},
-        {Isa::neon, 65, any, "byte by byte"},
+        {Isa::neon, 65, any, "long_splats_neon"},
 #endif
         {Isa::baseline, 1, 1, "copy"},
         {Isa::baseline, 2, 8, "splats_by<1>"},
@@ -182,7 +179,7 @@ TEST(Plans, EachPathAndCountRunsTheseKernels) {
         {Isa::baseline, 41, 48, "splats_by<6>"},
         {Isa::baseline, 49, 56, "splats_by<7>"},
         {Isa::baseline, 57, 64, "splats_by<8>"},
-        {Isa::baseline, 65, any, "byte by byte"},
+        {Isa::baseline, 65, any, "long_splats"},
 #endif
     };
     for (const Band& band : bands) {
@@ -217,6 +214,44 @@ TEST(Plans, EachShuffleTakesTheMostBytesWhoseCopiesFitItsStore) {
         for (size_t count = row.from; count <= row.to; ++count)
             EXPECT_EQ(row.groups.group, std::min<size_t>(store / count, stutter::Shuffles::most_group))
                 << filter::cpu::name(row.path) << " count " << count;
+    }
+}
+
+// The long splats store whole vectors up to a byte's last copy, for counts
+// up to and beyond an output buffer: every path writes exactly the copies,
+// all of them when one byte's span several spaces, and nothing outside the
+// space it is given.
+TEST(Plans, LongSplatsWriteEveryCopyAndNothingOutsideTheSpace) {
+    constexpr size_t guard = 64;
+    const std::string text = "ab\ncd\r\nefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ\n\n-+*/";
+    for (Isa isa : stutter::Stutter::paths) {
+        if (!filter::cpu::supports(isa)) continue;
+        for (size_t count :
+             std::initializer_list<size_t>{65, 96, 127, 128, 129, 200, 999, 1000, 1001, 4097, 70000, 140000}) {
+            // Long enough for the widest loops' blocks, short for the largest counts.
+            std::string input;
+            while (input.size() < (count > 10000 ? 80 : 300)) input += text;
+            std::string expected;
+            for (char c : input) expected.append(c == '\n' || c == '\r' ? 1 : count, c);
+            for (size_t space : {size_t{64}, size_t{1000}, size_t{4096}, filter::output_capacity}) {
+                stutter::Stutter rule(static_cast<int32_t>(count), isa);
+                std::vector<uint8_t> out(space + 2 * guard);
+                std::string produced;
+                std::span<const uint8_t> in(reinterpret_cast<const uint8_t*>(input.data()), input.size());
+                while (!in.empty()) {
+                    std::fill(out.begin(), out.end(), uint8_t{0xA5});
+                    const filter::Step step = rule.transform(in, {out.data() + guard, space});
+                    ASSERT_GT(step.produced, 0u);
+                    ASSERT_LE(step.produced, space);
+                    ASSERT_TRUE(std::all_of(out.begin(), out.begin() + guard, [](uint8_t b) { return b == 0xA5; }) &&
+                                std::all_of(out.end() - guard, out.end(), [](uint8_t b) { return b == 0xA5; }))
+                        << filter::cpu::name(isa) << " count " << count << " space " << space << ": outside the space";
+                    produced.append(reinterpret_cast<const char*>(out.data() + guard), step.produced);
+                    in = in.subspan(step.consumed);
+                }
+                EXPECT_TRUE(produced == expected) << filter::cpu::name(isa) << " count " << count << " space " << space;
+            }
+        }
     }
 }
 
