@@ -89,9 +89,11 @@ Step splats_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size,
 }
 
 // The long splats write exactly a byte's `count` copies, however many: whole
-// vector stores from where they start, then one that ends where they end, over
-// the last of them. A byte is taken while its copies fit, so a count larger
-// than the output space leaves every byte to the byte-by-byte code.
+// stores from where they start (the vector ones aligned after the first, so
+// that they split no cache line), then one that ends where they end, over the
+// last of them. A byte is taken while its copies fit, so a count larger than
+// the output space leaves every byte to the byte-by-byte code.
+
 // The first address past `at` that is a multiple of `width`: stores from
 // there on split no cache line.
 template <size_t width>
@@ -345,12 +347,12 @@ inline Step pairs_avx512(const uint8_t* in, size_t in_size, uint8_t* out, size_t
 }
 
 // Counts from 64, 64 bytes at a time, each byte spread over a vector by one
-// permute, with only aligned stores that each write a
-// whole 64-byte line once, as memset writes: the line being filled is held in
-// a register, each byte's copies go into it, and it is stored when full. A
-// byte's copies stand for themselves in the lines they fill whole, and start
-// the next. Until a byte that is no line end, the bytes go as the long splats
-// go, so that the line being filled holds only this loop's copies.
+// permute, with only aligned stores that each write a whole 64-byte line
+// once, as memset writes: the line being filled is held in a register, each
+// byte's copies go into it, and it is stored when full; the lines a byte's
+// copies fill whole are those copies. Until a byte that is no line end, the
+// bytes go as the long splats go, so that the line being filled holds only
+// this loop's copies.
 STUTTER_AVX512
 inline Step long_splats_avx512(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
     assert(count >= 64);

@@ -76,7 +76,10 @@ std::string name_of(stutter::Splats kernel) {
 // A row's kernels in the order they run, and the group of its shuffles.
 std::string kernels_of(const stutter::Row& row) {
     std::string names;
-    auto add = [&names](const std::string& name) { names += (names.empty() ? "" : " ") + name; };
+    auto add = [&names](const std::string& name) {
+        if (!names.empty()) names += ' ';
+        names += name;
+    };
     for (stutter::Blocks kernel : row.blocks)
         if (kernel != nullptr) add(name_of(kernel));
     if (row.groups.run != nullptr) add(name_of(row.groups) + " (group " + std::to_string(row.groups.group) + ")");
