@@ -4,23 +4,27 @@
 # table of the ratios of the medians.
 #
 #   bench/compare.sh [--bin DIR] [--size MB] [--runs N] [--keep DIR] [--sweep]
-#                    [--cpuinfo FILE]
+#                    [--plot FILE.svg] [--cpuinfo FILE]
 #
-# DIR holds stutter, minuscule and flatten (build/default/bin by default).
-# Then a sweep of stutter's counts against cat, on the path the program picks
-# and on each path the processor has (BYTE_FILTERS_ISA), in a table of its
-# own; --sweep (or its old name --sweep-only) times that alone. FILE stands
-# for /proc/cpuinfo, to see what the script does on another processor.
-# Needs hyperfine and /usr/bin/time (Debian packages hyperfine and time).
+# DIR holds stutter, minuscule, flatten and store_limit (build/bench/bin by
+# default). Then a sweep of stutter's counts against the store limit, on the
+# path the program picks and on each path the processor has
+# (BYTE_FILTERS_ISA), in a table of its own; --sweep times that alone, and
+# --plot also draws it with gnuplot: output GB/s against the count, a line
+# for each path and one for the limit. FILE stands for /proc/cpuinfo, to see
+# what the script does on another processor.
+# Needs hyperfine and /usr/bin/time (Debian packages hyperfine and time), and
+# for --plot gnuplot (gnuplot-nox).
 set -euo pipefail
 export LC_ALL=C
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-bin=$root/build/default/bin
+bin=$root/build/bench/bin
 size_mb=100
 runs=20
 keep=
 sweep_only=
+plot=
 cpuinfo=/proc/cpuinfo
 while [ $# -gt 0 ]; do
   case $1 in
@@ -28,14 +32,19 @@ while [ $# -gt 0 ]; do
     --size) size_mb=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --keep) keep=$2; shift 2 ;;
-    --sweep | --sweep-only) sweep_only=1; shift ;;
+    --sweep) sweep_only=1; shift ;;
+    --plot) plot=$(cd "$(dirname "$2")" && pwd)/$(basename "$2"); sweep_only=1; shift 2 ;;
     --cpuinfo) cpuinfo=$(cd "$(dirname "$2")" && pwd)/$(basename "$2"); shift 2 ;;
-    *) echo "usage: $0 [--bin DIR] [--size MB] [--runs N] [--keep DIR] [--sweep] [--cpuinfo FILE]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--bin DIR] [--size MB] [--runs N] [--keep DIR] [--sweep] [--plot FILE.svg] [--cpuinfo FILE]" >&2; exit 2 ;;
   esac
 done
 for tool in hyperfine /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "$0: needs $tool" >&2; exit 1; }
 done
+if [ -n "$plot" ] && ! command -v gnuplot >/dev/null; then
+  echo "$0: --plot needs gnuplot (Debian package gnuplot-nox), which is not installed: the sweep runs, no picture is drawn" >&2
+  plot=
+fi
 for program in stutter minuscule flatten; do
   [ -x "$bin/$program" ] || { echo "$0: no $bin/$program; build first" >&2; exit 1; }
 done
@@ -166,34 +175,38 @@ for path in $known; do
   if has "$path"; then paths+=("$path"); else lacking+=("$path"); fi
 done
 
-# The count sweep: every count on the program's own path and on each path
-# forced, and cat for the cost of reading, in one hyperfine run on the text.
-# The fastest run of each: on a busy machine a run is only ever slowed, and
-# medians of commands run one after the other drift apart by more than the
-# tenth that would mark a count. What a count adds over cat, per copy,
-# against the same for the count 100, where the copies are one long fill
-# each; a path more than a tenth faster than the program's own choice at a
-# count is marked.
-counts="1 2 3 4 5 8 13 16 17 24 32 48 64 65 100"
-sweep=$work/sweep.csv
-commands=("cat text.txt >/dev/null")
+# The count sweep: for each count, stutter on the path it picks and on each
+# path forced, against the store limit (store_limit, built with the
+# benchmarks), which writes as many bytes as stutter does, from a buffer that
+# memset fills for each 128 KiB write. Each count reads as much of the text
+# as makes about four times its size of output, so that the large counts stay
+# quick. The fastest run of each: on a busy machine a run is only ever
+# slowed, and medians of commands run one after the other drift apart by more
+# than the tenth that would mark a count. A path more than a tenth faster
+# than the program's own choice at a count is marked.
+counts="1 2 3 4 5 8 13 16 17 24 32 48 64 65 80 100 128 200 1000 10000"
+limit=$B/store_limit
+[ -x "$limit" ] || { echo "$0: no $limit; build the benchmarks first (cmake --preset bench)" >&2; exit 1; }
+sweep=$work/sweep.dat
+: >"$sweep"
 for k in $counts; do
-  commands+=("$B/stutter $k <text.txt >/dev/null")
-  for path in "${paths[@]}"; do commands+=("BYTE_FILTERS_ISA=$path $B/stutter $k <text.txt >/dev/null"); done
+  head -c $(( 4 * bytes / k < bytes ? 4 * bytes / k : bytes )) text.txt >"count$k.txt"
+  commands=("$limit $k <count$k.txt >/dev/null" "$B/stutter $k <count$k.txt >/dev/null")
+  for path in "${paths[@]}"; do commands+=("BYTE_FILTERS_ISA=$path $B/stutter $k <count$k.txt >/dev/null"); done
+  hyperfine --style none --warmup "${warmup:-3}" --runs "$runs" --export-csv "$work/count.csv" "${commands[@]}" >/dev/null
+  # One line a count: the count, the bytes stutter and the limit write, then
+  # the fastest time of the limit, of stutter, and of each path.
+  printf '%s %s %s %s\n' "$k" "$("$B/stutter" "$k" <"count$k.txt" | wc -c)" "$("$limit" "$k" <"count$k.txt" | wc -c)" \
+    "$(awk -F, 'NR > 1 { printf "%s ", $7 }' "$work/count.csv")" >>"$sweep"
+  tail -n 1 "$sweep" >&2
 done
-hyperfine --style none --warmup "${warmup:-3}" --runs "$runs" --export-csv "$sweep" "${commands[@]}" >/dev/null
-sweep_table=$(awk -F, -v counts="$counts" -v width=$((${#paths[@]} + 1)) 'NR > 1 { t[NR - 2] = $7 } END {
-  n = split(counts, k, " ")
-  cat = t[0]
-  per100 = (t[1 + (n - 1) * width] - cat) / k[n]
-  for (j = 1; j <= n; ++j) {
-    own = t[1 + (j - 1) * width]
-    fastest = own
-    for (p = 1; p < width; ++p) if (t[1 + (j - 1) * width + p] < fastest) fastest = t[1 + (j - 1) * width + p]
-    row = sprintf("| %d | %.1f ms%s |", k[j], own * 1000, own > 1.1 * fastest ? sprintf(" (**%.0f%% slower**)", (own / fastest - 1) * 100) : "")
-    for (p = 1; p < width; ++p) row = row sprintf(" %.1f ms |", t[1 + (j - 1) * width + p] * 1000)
-    printf "%s %.1f ms | %.2f |\n", row, cat * 1000, (own - cat) / k[j] / per100
-  }
+sweep_table=$(awk -v width=$((${#paths[@]} + 1)) '{
+  limit = $4; own = $5; fastest = own
+  for (p = 6; p < 5 + width; ++p) if ($p < fastest) fastest = $p
+  row = sprintf("| %d | %.1f GB/s | %.2f%s |", $1, $3 / limit / 1e9, own / limit,
+                own > 1.1 * fastest ? sprintf(" (**%.0f%% slower**)", (own / fastest - 1) * 100) : "")
+  for (p = 6; p < 5 + width; ++p) row = row sprintf(" %.2f |", $p / limit)
+  print row
 }' "$sweep")
 slower=$(grep -c 'slower\*\*' <<<"$sweep_table" || true)
 
@@ -207,7 +220,7 @@ for path in $known; do
     case $flags in *" $flag "*) case " $vector " in *" $flag "*) ;; *) vector="$vector $flag" ;; esac ;; esac
   done
 done
-echo "Machine: ${cpu:-unknown processor} (with${vector:- no vector extensions the programs use}), $(nproc) CPUs, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo);" \
+echo "Machine: ${cpu:-unknown processor} (with${vector:- no vector extensions the programs use}), $(nproc --all) CPUs, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo);" \
   "$PRETTY_NAME, Linux $(uname -r); $(tr --version | head -n 1); $(hyperfine --version)."
 if [ -n "$sweep_only" ]; then
   echo "Corpus: $size_mb MiB of the headers under /usr/include."
@@ -222,14 +235,14 @@ if [ -z "$sweep_only" ]; then
   cat "$results"
   echo
 fi
-echo "stutter's counts on the text, the fastest of $runs runs in one hyperfine run: on the path it picks," \
-  "on each path this processor has (BYTE_FILTERS_ISA=path), and what the first takes over cat, per copy," \
-  "relative to the same for the count 100.${lacking[*]:+ Not run, as this processor lacks them: ${lacking[*]}.}"
+echo "stutter's counts on the text: the time of stutter on the path it picks and on each path this processor" \
+  "has (BYTE_FILTERS_ISA=path) over that of the store limit, the fastest of $runs runs each, and the limit's" \
+  "output per second.${lacking[*]:+ Not run, as this processor lacks them: ${lacking[*]}.}"
 echo
-header="| count | stutter |" rule="| ---: | ---: |"
+header="| count | limit | stutter / limit |" rule="| ---: | ---: | ---: |"
 for path in "${paths[@]}"; do header="$header $path |" rule="$rule ---: |"; done
-echo "$header cat | cost per copy vs count 100 |"
-echo "$rule ---: | ---: |"
+echo "$header"
+echo "$rule"
 echo "$sweep_table"
 echo
 if [ "$slower" -gt 0 ]; then
@@ -237,3 +250,21 @@ if [ "$slower" -gt 0 ]; then
 else
   echo "At no count is the path stutter picks more than 10% slower than another path."
 fi
+
+[ -n "$plot" ] || exit 0
+# Output per second against the count: the limit, then each path.
+{
+  echo "set terminal svg size 800,500 dynamic font 'sans,12' background rgb 'white'"
+  echo "set output '$plot'"
+  echo "set title \"stutter on ${cpu:-an unknown processor}\" noenhanced"
+  echo "set logscale x; set xlabel 'count'; set ylabel 'output, GB/s'; set yrange [0:*]"
+  echo "set key outside right; set grid"
+  printf "plot '%s' using 1:(\$3 / \$4 / 1e9) with linespoints title 'store limit'" "$sweep"
+  column=6
+  for path in "${paths[@]}"; do
+    printf ", '' using 1:(\$2 / \$%d / 1e9) with linespoints title '%s'" "$column" "$path"
+    column=$((column + 1))
+  done
+  echo
+} | gnuplot
+echo "The sweep drawn in $plot."

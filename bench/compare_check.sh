@@ -30,6 +30,16 @@ grep -q 'Not run.*avx2' <<<"$("$here/compare.sh" --bin "$1" --size 1 --runs 2 --
 new=$("$here/compare.sh" --bin "$1" --size 1 --runs 2 --keep "$work/corpus" --sweep --cpuinfo "$work/new" 2>/dev/null)
 grep -q '^Machine: New (with avx512f avx512bw avx512vbmi avx512_vbmi2 bmi2 popcnt avx2 ssse3)' <<<"$new" ||
   { echo "all extensions: the machine line does not name them as /proc/cpuinfo does:"; echo "$new"; status=1; }
-grep -q '^| count | stutter | avx512 | avx2 | ssse3 | baseline | cat |' <<<"$new" ||
+grep -q '^| count | limit | stutter / limit | avx512 | avx2 | ssse3 | baseline |' <<<"$new" ||
   { echo "all extensions: not a column per path:"; echo "$new"; status=1; }
+# The picture, where gnuplot is installed; without it, the table and a word why not.
+if plotted=$("$here/compare.sh" --bin "$1" --size 1 --runs 2 --keep "$work/corpus" --plot "$work/sweep.svg" 2>&1); then
+  if command -v gnuplot >/dev/null; then
+    grep -q '<svg' "$work/sweep.svg" 2>/dev/null || { echo "--plot drew no picture:"; echo "$plotted"; status=1; }
+  else
+    grep -q 'needs gnuplot' <<<"$plotted" || { echo "--plot without gnuplot says nothing of it:"; echo "$plotted"; status=1; }
+  fi
+else
+  echo "--plot failed:"; echo "$plotted"; status=1
+fi
 exit $status

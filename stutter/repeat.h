@@ -24,10 +24,18 @@ using filter::Step;
 
 struct Shuffles;
 
-// Every loop has this shape: it takes input and output spaces and the count
-// (with the shuffles' table, for those that use one), and says how much of
-// each it used.
-using Kernel = Step (*)(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table);
+// Every loop takes input and output spaces, and says how much of each it
+// used; besides them, each kind takes what it needs. The loops of whole
+// blocks need nothing more; a splat loop needs the count.
+using Blocks = Step (*)(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size);
+using Splats = Step (*)(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count);
+
+// A loop of groups needs the table of shuffles built for the count and its
+// group, the number of bytes each of its shuffles takes.
+struct Groups {
+    Step (*run)(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table);
+    size_t group;
+};
 
 // How far the output moves for a byte: `count`, or 1 for a line end, chosen
 // without a branch, which text would mispredict.
@@ -36,44 +44,34 @@ FILTERS_INLINE size_t advance(bool line_end, size_t count) {
 }
 
 // Shuffles for the counts whose copies of 2 to 8 bytes fit one vector store
-// (`width` 16 or 32 bytes): each group of `group` input bytes becomes its
-// copies by one shuffle that names every byte `count` times, a line end once;
-// the shuffle and the length are looked up by which of the group's bytes are
-// line ends. Built for one count, so only 2^group shuffles of `width` bytes
-// are used: at most 8 KiB, which stays in the first-level cache.
+// of 16 or 32 bytes: each group of `group` input bytes becomes its copies by
+// one shuffle that names every byte `count` times, a line end once; the
+// shuffle and the length are looked up by which of the group's bytes are
+// line ends. Built for one count and group, so only 2^group shuffles are
+// used: at most 8 KiB, which stays in the first-level cache. A 16-byte
+// shuffle is the first half of its row.
 struct Shuffles {
-    static constexpr size_t most_group = 8;
+    static constexpr size_t most_group = 8, row = 32;
 
-    // The group for `count` and `width`; below 2 a shuffle would not pay.
-    static constexpr size_t group_for(size_t count, size_t width) {
-        return width / count < most_group ? width / count : most_group;
-    }
-
-    // The count alone, for the loops that need no table.
-    constexpr explicit Shuffles(size_t copies) : count(copies) {}
-    constexpr Shuffles(size_t copies, size_t store) : count(copies), width(store), group(group_for(copies, store)) {
-        assert(group >= 2 && (width == 16 || width == 32));
+    constexpr Shuffles() = default;
+    constexpr Shuffles(size_t copies, size_t bytes) : count(copies), group(bytes) {
+        assert(group >= 2 && group <= most_group && group * count <= row);
         for (size_t ends = 0; ends < size_t{1} << group; ++ends) {
-            uint8_t* shuffle = index + ends * width;
+            uint8_t* shuffle = index + ends * row;
             size_t o = 0;
             for (size_t j = 0; j < group; ++j)
                 for (size_t n = (ends >> j & 1) != 0 ? 1 : count; n > 0; --n) shuffle[o++] = static_cast<uint8_t>(j);
             length[ends] = static_cast<uint8_t>(o);
             // The rest of the store is scratch space: zeros.
-            for (; o < width; ++o) shuffle[o] = 0x80;
+            for (; o < row; ++o) shuffle[o] = 0x80;
         }
     }
 
-    size_t count = 0, width = 0, group = 0;
-    alignas(32) uint8_t index[(size_t{1} << most_group) * 32]{};
+    size_t count = 0, group = 0;
+    alignas(32) uint8_t index[(size_t{1} << most_group) * row]{};
     uint8_t length[size_t{1} << most_group]{};
     static_assert(sizeof index <= 8 * 1024);
 };
-
-// The largest count whose copies the splats write, a few stores a byte on
-// every path; past it, a memset call costs little next to the stores it makes.
-inline constexpr size_t most_splat = 64;
-static_assert(most_splat <= 64, "the splats have loops for up to 64 bytes of stores");
 
 // Any count up to 8 * `stores`, on any processor: each byte is `stores`
 // 8-byte stores of its copies, of which the next byte keeps `count` (a line
@@ -90,27 +88,37 @@ Step splats_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size,
     return {i, o, 0};
 }
 
-// Counts 2 to `most_splat`: one to eight 8-byte stores a byte.
-inline Step splats(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table) {
-    const size_t count = table.count;
-    assert(count >= 2 && count <= most_splat);
-    switch ((count + 7) / 8) {
-        case 1: return splats_by<1>(in, in_size, out, out_size, count);
-        case 2: return splats_by<2>(in, in_size, out, out_size, count);
-        case 3: return splats_by<3>(in, in_size, out, out_size, count);
-        case 4: return splats_by<4>(in, in_size, out, out_size, count);
-        case 5: return splats_by<5>(in, in_size, out, out_size, count);
-        case 6: return splats_by<6>(in, in_size, out, out_size, count);
-        case 7: return splats_by<7>(in, in_size, out, out_size, count);
+// The long splats write exactly a byte's `count` copies, however many: whole
+// stores from where they start (the vector ones aligned after the first, so
+// that they split no cache line), then one that ends where they end, over the
+// last of them. A byte is taken while its copies fit, so a count larger than
+// the output space leaves every byte to the byte-by-byte code.
+
+// The first address past `at` that is a multiple of `width`: stores from
+// there on split no cache line.
+template <size_t width>
+FILTERS_INLINE uint8_t* aligned_after(uint8_t* at) {
+    return at + (width - reinterpret_cast<uintptr_t>(at) % width);
+}
+
+// Counts from 8 on any processor.
+inline Step long_splats(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
+    assert(count >= 8);
+    size_t i = 0, o = 0;
+    for (; i < in_size && o + count <= out_size; ++i) {
+        const uint8_t c = in[i];
+        const uint64_t copies = c * uint64_t{0x0101010101010101};
+        for (size_t s = 8; s < count; s += 8) std::memcpy(out + o + s - 8, &copies, 8);
+        std::memcpy(out + o + count - 8, &copies, 8);
+        o += advance(filter::is_line_end(c), count);
     }
-    return splats_by<8>(in, in_size, out, out_size, count);
+    return {i, o, 0};
 }
 
 // The count 2, 16 bytes at a time: each half of a block becomes up to 16
 // bytes by one shuffle, the same for every processor with SSSE3 or NEON, so built
 // once when the program is compiled.
-inline constexpr Shuffles pair_shuffles{2, 16};
-static_assert(pair_shuffles.group == 8);
+inline constexpr Shuffles pair_shuffles{2, 8};
 
 // The shuffles' loops take the line ends of 32 bytes at a time as a mask,
 // then as many whole groups as those 32 bytes hold. A group's shuffle reads
@@ -124,21 +132,8 @@ struct Reach {
     static size_t writes(size_t count) { return (groups - 1) * group * count + width; }
 };
 
-// Each group size its own loop, whose shifts and offsets are constants.
-#define STUTTER_BY_GROUP(kernel)                                     \
-    switch (table.group) {                                           \
-        case 2: return kernel<2>(in, in_size, out, out_size, table); \
-        case 3: return kernel<3>(in, in_size, out, out_size, table); \
-        case 4: return kernel<4>(in, in_size, out, out_size, table); \
-        case 5: return kernel<5>(in, in_size, out, out_size, table); \
-        case 6: return kernel<6>(in, in_size, out, out_size, table); \
-        case 7: return kernel<7>(in, in_size, out, out_size, table); \
-        case 8: return kernel<8>(in, in_size, out, out_size, table); \
-    }                                                                \
-    return { 0, 0, 0 }
-
 // The count 1: the bytes themselves.
-inline Step copy(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles&) {
+inline Step copy(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size) {
     const size_t n = in_size < out_size ? in_size : out_size;
     std::memcpy(out, in, n);
     return {n, n, 0};
@@ -154,12 +149,12 @@ FILTERS_TARGET("sse2") inline uint32_t line_ends_of(__m128i bytes) {
 
 // The low 8 of `half`, each twice but the line ends marked in `ends`.
 FILTERS_TARGET("ssse3") inline __m128i doubled(__m128i half, uint32_t ends) {
-    const auto* index = reinterpret_cast<const __m128i*>(pair_shuffles.index + ends * 16);
+    const auto* index = reinterpret_cast<const __m128i*>(pair_shuffles.index + ends * Shuffles::row);
     return _mm_shuffle_epi8(half, _mm_load_si128(index));
 }
 
 FILTERS_TARGET("ssse3")
-inline Step pairs_ssse3(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles&) {
+inline Step pairs_ssse3(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size) {
     size_t i = 0, o = 0;
     for (; i + 16 <= in_size && o + 32 <= out_size; i += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
@@ -185,10 +180,11 @@ FILTERS_TARGET("avx2") inline uint32_t line_ends_avx2(const uint8_t* at) {
     return static_cast<uint32_t>(_mm256_movemask_epi8(ends));
 }
 
-// Counts 3 to 8, each group into one 16-byte store (a table of width 16).
+// Counts 3 to 8, each group into one 16-byte store.
 template <size_t group>
 FILTERS_TARGET("ssse3")
 Step copies_ssse3_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table) {
+    assert(table.group == group && group * table.count <= 16);
     using R = Reach<group, 16>;
     const size_t writes = R::writes(table.count);
     size_t i = 0, o = 0;
@@ -197,7 +193,7 @@ Step copies_ssse3_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out
         for (size_t j = 0; j < R::groups; ++j) {
             const uint32_t mine = ends >> (j * group) & R::low;
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + j * group));
-            const __m128i index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table.index + mine * 16));
+            const __m128i index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table.index + mine * Shuffles::row));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), _mm_shuffle_epi8(bytes, index));
             o += table.length[mine];
         }
@@ -205,11 +201,12 @@ Step copies_ssse3_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out
     return {i, o, 0};
 }
 
-// Counts 3 to 16, each group into one 32-byte store (a table of width 32):
-// the group's 16 bytes in both halves, as the shuffle works within each.
+// Counts 3 to 16, each group into one 32-byte store: the group's 16 bytes in
+// both halves, as the shuffle works within each.
 template <size_t group>
 FILTERS_TARGET("avx2")
 Step copies_avx2_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table) {
+    assert(table.group == group && group * table.count <= 32);
     using R = Reach<group, 32>;
     const size_t writes = R::writes(table.count);
     size_t i = 0, o = 0;
@@ -219,7 +216,8 @@ Step copies_avx2_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_
             const uint32_t mine = ends >> (j * group) & R::low;
             const __m256i bytes =
                 _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + j * group)));
-            const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table.index + mine * 32));
+            const __m256i index =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table.index + mine * Shuffles::row));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + o), _mm256_shuffle_epi8(bytes, index));
             o += table.length[mine];
         }
@@ -227,13 +225,10 @@ Step copies_avx2_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_
     return {i, o, 0};
 }
 
-inline Step copies_ssse3(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table) {
-    STUTTER_BY_GROUP(copies_ssse3_by);
-}
-
-inline Step copies_avx2(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table) {
-    STUTTER_BY_GROUP(copies_avx2_by);
-}
+template <size_t group>
+inline constexpr Groups copies_ssse3{copies_ssse3_by<group>, group};
+template <size_t group>
+inline constexpr Groups copies_avx2{copies_avx2_by<group>, group};
 
 // Counts too large for a group's copies to fit one store: 16 bytes at a
 // time, each byte spread over a whole vector by one shuffle and stored
@@ -279,31 +274,10 @@ Step splats_avx2_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_
     return {i, o, 0};
 }
 
-// Counts 9 to `most_splat`: one to four 16-byte stores a byte.
-inline Step splats_ssse3(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table) {
-    const size_t count = table.count;
-    assert(count >= 9 && count <= most_splat);
-    switch ((count + 15) / 16) {
-        case 1: return splats_ssse3_by<1>(in, in_size, out, out_size, count);
-        case 2: return splats_ssse3_by<2>(in, in_size, out, out_size, count);
-        case 3: return splats_ssse3_by<3>(in, in_size, out, out_size, count);
-    }
-    return splats_ssse3_by<4>(in, in_size, out, out_size, count);
-}
-
-// Counts 17 to `most_splat`: one or two 32-byte stores a byte.
-inline Step splats_avx2(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table) {
-    const size_t count = table.count;
-    assert(count >= 17 && count <= most_splat);
-    if (count <= 32) return splats_avx2_by<1>(in, in_size, out, out_size, count);
-    return splats_avx2_by<2>(in, in_size, out, out_size, count);
-}
-
 // Any count from 9 on a processor with SSE2 but perhaps no SSSE3, and what
 // the wider loops leave: each byte is `stores` 16-byte stores of its copies.
 FILTERS_TARGET("sse2")
-inline Step splats_sse2(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table) {
-    const size_t count = table.count;
+inline Step splats_sse2(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
     const size_t stores = (count + 15) / 16;
     size_t i = 0, o = 0;
     for (; i < in_size && o + stores * 16 <= out_size; ++i) {
@@ -315,12 +289,38 @@ inline Step splats_sse2(const uint8_t* in, size_t in_size, uint8_t* out, size_t 
     return {i, o, 0};
 }
 
+// Counts from 32, 16 bytes at a time, each byte spread over a vector by one
+// shuffle: a load for 16 bytes rather than one for each.
+FILTERS_TARGET("avx2")
+inline Step long_splats_avx2(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
+    assert(count >= 32);
+    const __m256i one = _mm256_set1_epi8(1);
+    size_t i = 0, o = 0;
+    for (; i + 16 <= in_size; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const uint32_t ends = line_ends_of(block);
+        const __m256i bytes = _mm256_broadcastsi128_si256(block);
+        __m256i which = _mm256_setzero_si256();
+        for (size_t j = 0; j < 16; ++j, which = _mm256_add_epi8(which, one)) {
+            if (o + count > out_size) return {i + j, o, 0};
+            const __m256i copies = _mm256_shuffle_epi8(bytes, which);
+            uint8_t* const end = out + o + count;
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + o), copies);
+            for (uint8_t* at = aligned_after<32>(out + o); at + 32 < end; at += 32)
+                _mm256_store_si256(reinterpret_cast<__m256i*>(at), copies);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(end - 32), copies);
+            o += advance((ends >> j & 1) != 0, count);
+        }
+    }
+    return {i, o, 0};
+}
+
 // The count 2, 32 bytes at a time: all 32 doubled into 64 by one permute,
 // then the second copy of each line end squeezed out by one compress.
 #define STUTTER_AVX512 FILTERS_TARGET("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi2,popcnt")
 
 STUTTER_AVX512
-inline Step pairs_avx512(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles&) {
+inline Step pairs_avx512(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size) {
     static constexpr auto twice = [] {
         struct {
             alignas(64) uint8_t index[64];
@@ -345,6 +345,58 @@ inline Step pairs_avx512(const uint8_t* in, size_t in_size, uint8_t* out, size_t
     }
     return {i, o, 0};
 }
+
+// Counts from 64, 64 bytes at a time, each byte spread over a vector by one
+// permute, with only aligned stores that each write a whole 64-byte line
+// once, as memset writes: the line being filled is held in a register, each
+// byte's copies go into it, and it is stored when full; the lines a byte's
+// copies fill whole are those copies. Until a byte that is no line end, the
+// bytes go as the long splats go, so that the line being filled holds only
+// this loop's copies.
+STUTTER_AVX512
+inline Step long_splats_avx512(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
+    assert(count >= 64);
+    const __m512i one = _mm512_set1_epi8(1), lf = _mm512_set1_epi8('\n'), cr = _mm512_set1_epi8('\r');
+    size_t i = 0, o = 0;
+    bool started = false;
+    for (; i < in_size && !started && o + count + 64 <= out_size; ++i) {
+        const uint8_t c = in[i];
+        const __m512i copies = _mm512_set1_epi8(static_cast<char>(c));
+        uint8_t* const end = out + o + count;
+        _mm512_storeu_si512(out + o, copies);
+        for (uint8_t* at = aligned_after<64>(out + o); at + 64 < end; at += 64) _mm512_store_si512(at, copies);
+        _mm512_storeu_si512(end - 64, copies);
+        started = !filter::is_line_end(c);
+        o += advance(!started, count);
+    }
+    if (!started) return {i, o, 0};
+    // The line that holds out[o], and which of its bytes are filled.
+    uint8_t* line = aligned_after<64>(out + o) - 64;
+    __m512i filled = _mm512_set1_epi8(static_cast<char>(in[i - 1]));
+    for (; i + 64 <= in_size; i += 64) {
+        const __m512i bytes = _mm512_loadu_si512(in + i);
+        const uint64_t ends = _mm512_cmpeq_epi8_mask(bytes, lf) | _mm512_cmpeq_epi8_mask(bytes, cr);
+        __m512i which = _mm512_setzero_si512();
+        for (size_t j = 0; j < 64; ++j, which = _mm512_add_epi8(which, one)) {
+            if (o + count + 64 > out_size) {
+                _mm512_store_si512(line, filled);
+                return {i + j, o, 0};
+            }
+            const __m512i copies = _mm512_maskz_permutexvar_epi8(~uint64_t{0}, which, bytes);
+            const size_t from = static_cast<size_t>(out + o - line);
+            filled = _mm512_mask_mov_epi8(filled, ~uint64_t{0} << from, copies);
+            o += advance((ends >> j & 1) != 0, count);
+            uint8_t* const end = out + o;
+            if (end - line >= 64) {
+                _mm512_store_si512(line, filled);
+                for (line += 64; line + 64 <= end; line += 64) _mm512_store_si512(line, copies);
+                filled = copies;
+            }
+        }
+    }
+    _mm512_store_si512(line, filled);
+    return {i, o, 0};
+}
 #endif
 
 #if FILTERS_NEON
@@ -360,7 +412,7 @@ inline uint32_t line_ends_of(uint8x16_t bytes) {
 // The count 2, 16 bytes at a time. A block without a line end is each byte
 // beside itself, two zips; one with line ends takes the pair shuffles, whose
 // out-of-range indexes TBL turns into zeros as pshufb does.
-inline Step pairs_neon(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles&) {
+inline Step pairs_neon(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size) {
     size_t i = 0, o = 0;
     for (; i + 16 <= in_size && o + 32 <= out_size; i += 16) {
         const uint8x16_t bytes = vld1q_u8(in + i);
@@ -371,18 +423,19 @@ inline Step pairs_neon(const uint8_t* in, size_t in_size, uint8_t* out, size_t o
             o += 32;
             continue;
         }
-        vst1q_u8(out + o, vqtbl1q_u8(bytes, vld1q_u8(pair_shuffles.index + low * 16)));
+        vst1q_u8(out + o, vqtbl1q_u8(bytes, vld1q_u8(pair_shuffles.index + low * Shuffles::row)));
         o += pair_shuffles.length[low];
-        vst1q_u8(out + o, vqtbl1q_u8(vextq_u8(bytes, bytes, 8), vld1q_u8(pair_shuffles.index + high * 16)));
+        vst1q_u8(out + o, vqtbl1q_u8(vextq_u8(bytes, bytes, 8), vld1q_u8(pair_shuffles.index + high * Shuffles::row)));
         o += pair_shuffles.length[high];
     }
     return {i, o, 0};
 }
 
 // Counts 3 to 8, each group into one 16-byte store by TBL, on the tables of
-// the SSSE3 loop (width 16).
+// the SSSE3 loop.
 template <size_t group>
 Step copies_neon_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table) {
+    assert(table.group == group && group * table.count <= 16);
     using R = Reach<group, 16>;
     const size_t writes = R::writes(table.count);
     size_t i = 0, o = 0;
@@ -390,17 +443,29 @@ Step copies_neon_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_
         const uint32_t ends = line_ends_of(vld1q_u8(in + i)) | line_ends_of(vld1q_u8(in + i + 16)) << 16;
         for (size_t j = 0; j < R::groups; ++j) {
             const uint32_t mine = ends >> (j * group) & R::low;
-            vst1q_u8(out + o, vqtbl1q_u8(vld1q_u8(in + i + j * group), vld1q_u8(table.index + mine * 16)));
+            vst1q_u8(out + o, vqtbl1q_u8(vld1q_u8(in + i + j * group), vld1q_u8(table.index + mine * Shuffles::row)));
             o += table.length[mine];
         }
     }
     return {i, o, 0};
 }
 
-inline Step copies_neon(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table) {
-    STUTTER_BY_GROUP(copies_neon_by);
+template <size_t group>
+inline constexpr Groups copies_neon{copies_neon_by<group>, group};
+
+// Counts from 16, with 16-byte stores.
+inline Step long_splats_neon(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
+    assert(count >= 16);
+    size_t i = 0, o = 0;
+    for (; i < in_size && o + count <= out_size; ++i) {
+        const uint8_t c = in[i];
+        const uint8x16_t copies = vdupq_n_u8(c);
+        for (size_t s = 16; s < count; s += 16) vst1q_u8(out + o + s - 16, copies);
+        vst1q_u8(out + o + count - 16, copies);
+        o += advance(filter::is_line_end(c), count);
+    }
+    return {i, o, 0};
 }
 #endif
-#undef STUTTER_BY_GROUP
 
 }  // namespace stutter

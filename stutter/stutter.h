@@ -34,63 +34,111 @@ inline int32_t repeat_count(int argc, char** argv) {
     return argc > first ? parse_count(argv[first]) : default_count;
 }
 
-// The kernels for each path and count, in the order they run: each takes
-// whole bytes, all copies of each, while its widest store still fits, and the
-// next goes on where it stopped; what they leave at the end of the output
-// space goes byte by byte. The first row for the path whose counts hold the
-// count gives the plan; a path without one takes the next narrower path's.
-// A kernel of a wider path has a row only where the whole program, measured,
-// is faster with it than with the narrower path's.
-//
-// - The count 1 is a copy.
-// - The count 2, the default, doubles 16 bytes at a time with one shuffle per
-//   half on every path with SSSE3; AVX-512 doubles 32 at a time with one
-//   permute and squeezes out the second copies of line ends with one compress.
-//   NEON zips a block of 16 with itself, or shuffles it as SSSE3 does when it
-//   holds a line end.
-// - Counts up to 16 on AVX2 and 8 on SSSE3 and NEON write the copies of a
-//   group of 2 to 8 bytes with one shuffle from a table built for the count
-//   (`width`).
-// - Larger counts up to `most_splat` spread each byte over a vector and store
-//   it once or a few times; beyond, a byte is a memset of its own.
-// - The baseline, and NEON from the count 9, stores 8 copies of a byte at a
-//   time, up to `most_splat`; with SSE2 (all of x86-64) 16 from the count 9.
+// What runs for each path and count: every path's rows cover every count,
+// in order, so each row says all that runs. The kernels run in the order of
+// the row: each takes whole bytes, all copies of each, while its widest store
+// still fits, and the next goes on where it stopped; what they leave at the
+// end of the output space goes byte by byte, a memset for a byte's copies. A
+// wide kernel takes a count only where the whole program, measured, is faster
+// with it than with the narrower path's; the group of a shuffle kernel is the
+// most bytes whose copies fit its store. Without AVX2 the counts from 65 go
+// byte by byte: memset, which the C library runs with the widest stores the
+// processor has, measured faster than 16-byte splats.
 struct Row {
     filter::cpu::Isa path;
     size_t from, to;  // counts
-    size_t width;     // of the shuffles' table; 0 for none
-    Kernel kernels[4];
+    Blocks blocks[2];
+    Groups groups;
+    Splats splats[3];
 };
 
+inline constexpr size_t any = SIZE_MAX;
+
+// clang-format off
 inline constexpr Row plans[] = {
-    {filter::cpu::Isa::baseline, 1, 1, 0, {copy}},
 #if FILTERS_X86
-    {filter::cpu::Isa::avx512, 2, 2, 0, {pairs_avx512, pairs_ssse3, splats}},
-    {filter::cpu::Isa::avx2, 3, 8, 32, {copies_avx2, splats}},
-    {filter::cpu::Isa::avx2, 9, 16, 32, {copies_avx2, splats_ssse3, splats_sse2}},
-    {filter::cpu::Isa::avx2, 17, most_splat, 0, {splats_avx2, splats_ssse3, splats_sse2}},
-    {filter::cpu::Isa::ssse3, 2, 2, 0, {pairs_ssse3, splats}},
-    {filter::cpu::Isa::ssse3, 3, 8, 16, {copies_ssse3, splats}},
-    {filter::cpu::Isa::ssse3, 9, most_splat, 0, {splats_ssse3, splats_sse2}},
-#elif FILTERS_NEON
-    {filter::cpu::Isa::neon, 2, 2, 0, {pairs_neon, splats}},
-    {filter::cpu::Isa::neon, 3, 8, 16, {copies_neon, splats}},
-#endif
-#if defined(__SSE2__)
-    {filter::cpu::Isa::baseline, 2, 8, 0, {splats}},
-    {filter::cpu::Isa::baseline, 9, most_splat, 0, {splats_sse2}},
+    {filter::cpu::Isa::avx512, 1, 1, {copy}, {}, {}},
+    {filter::cpu::Isa::avx512, 2, 2, {pairs_avx512, pairs_ssse3}, {}, {splats_by<1>}},
+    {filter::cpu::Isa::avx512, 3, 4, {}, copies_avx2<8>, {splats_by<1>}},
+    {filter::cpu::Isa::avx512, 5, 5, {}, copies_avx2<6>, {splats_by<1>}},
+    {filter::cpu::Isa::avx512, 6, 6, {}, copies_avx2<5>, {splats_by<1>}},
+    {filter::cpu::Isa::avx512, 7, 8, {}, copies_avx2<4>, {splats_by<1>}},
+    {filter::cpu::Isa::avx512, 9, 10, {}, copies_avx2<3>, {splats_ssse3_by<1>, splats_sse2}},
+    {filter::cpu::Isa::avx512, 11, 16, {}, copies_avx2<2>, {splats_ssse3_by<1>, splats_sse2}},
+    {filter::cpu::Isa::avx512, 17, 32, {}, {}, {splats_avx2_by<1>, splats_ssse3_by<2>, splats_sse2}},
+    {filter::cpu::Isa::avx512, 33, 48, {}, {}, {splats_avx2_by<2>, splats_ssse3_by<3>, splats_sse2}},
+    {filter::cpu::Isa::avx512, 49, 64, {}, {}, {splats_avx2_by<2>, splats_ssse3_by<4>, splats_sse2}},
+    {filter::cpu::Isa::avx512, 65, 999, {}, {}, {long_splats_avx2, splats_sse2}},
+    {filter::cpu::Isa::avx512, 1000, any, {}, {}, {long_splats_avx512, splats_sse2}},
+
+    {filter::cpu::Isa::avx2, 1, 1, {copy}, {}, {}},
+    {filter::cpu::Isa::avx2, 2, 2, {pairs_ssse3}, {}, {splats_by<1>}},
+    {filter::cpu::Isa::avx2, 3, 4, {}, copies_avx2<8>, {splats_by<1>}},
+    {filter::cpu::Isa::avx2, 5, 5, {}, copies_avx2<6>, {splats_by<1>}},
+    {filter::cpu::Isa::avx2, 6, 6, {}, copies_avx2<5>, {splats_by<1>}},
+    {filter::cpu::Isa::avx2, 7, 8, {}, copies_avx2<4>, {splats_by<1>}},
+    {filter::cpu::Isa::avx2, 9, 10, {}, copies_avx2<3>, {splats_ssse3_by<1>, splats_sse2}},
+    {filter::cpu::Isa::avx2, 11, 16, {}, copies_avx2<2>, {splats_ssse3_by<1>, splats_sse2}},
+    {filter::cpu::Isa::avx2, 17, 32, {}, {}, {splats_avx2_by<1>, splats_ssse3_by<2>, splats_sse2}},
+    {filter::cpu::Isa::avx2, 33, 48, {}, {}, {splats_avx2_by<2>, splats_ssse3_by<3>, splats_sse2}},
+    {filter::cpu::Isa::avx2, 49, 64, {}, {}, {splats_avx2_by<2>, splats_ssse3_by<4>, splats_sse2}},
+    {filter::cpu::Isa::avx2, 65, any, {}, {}, {long_splats_avx2, splats_sse2}},
+
+    {filter::cpu::Isa::ssse3, 1, 1, {copy}, {}, {}},
+    {filter::cpu::Isa::ssse3, 2, 2, {pairs_ssse3}, {}, {splats_by<1>}},
+    {filter::cpu::Isa::ssse3, 3, 3, {}, copies_ssse3<5>, {splats_by<1>}},
+    {filter::cpu::Isa::ssse3, 4, 4, {}, copies_ssse3<4>, {splats_by<1>}},
+    {filter::cpu::Isa::ssse3, 5, 5, {}, copies_ssse3<3>, {splats_by<1>}},
+    {filter::cpu::Isa::ssse3, 6, 8, {}, copies_ssse3<2>, {splats_by<1>}},
+    {filter::cpu::Isa::ssse3, 9, 16, {}, {}, {splats_ssse3_by<1>, splats_sse2}},
+    {filter::cpu::Isa::ssse3, 17, 32, {}, {}, {splats_ssse3_by<2>, splats_sse2}},
+    {filter::cpu::Isa::ssse3, 33, 48, {}, {}, {splats_ssse3_by<3>, splats_sse2}},
+    {filter::cpu::Isa::ssse3, 49, 64, {}, {}, {splats_ssse3_by<4>, splats_sse2}},
+    {filter::cpu::Isa::ssse3, 65, any, {}, {}, {}},
+
+    // x86-64 has SSE2 on every processor, and so has the 32-bit Windows build.
+    {filter::cpu::Isa::baseline, 1, 1, {copy}, {}, {}},
+    {filter::cpu::Isa::baseline, 2, 8, {}, {}, {splats_by<1>}},
+    {filter::cpu::Isa::baseline, 9, 64, {}, {}, {splats_sse2}},
+    {filter::cpu::Isa::baseline, 65, any, {}, {}, {}},
 #else
-    {filter::cpu::Isa::baseline, 2, most_splat, 0, {splats}},
+#if FILTERS_NEON
+    {filter::cpu::Isa::neon, 1, 1, {copy}, {}, {}},
+    {filter::cpu::Isa::neon, 2, 2, {pairs_neon}, {}, {splats_by<1>}},
+    {filter::cpu::Isa::neon, 3, 3, {}, copies_neon<5>, {splats_by<1>}},
+    {filter::cpu::Isa::neon, 4, 4, {}, copies_neon<4>, {splats_by<1>}},
+    {filter::cpu::Isa::neon, 5, 5, {}, copies_neon<3>, {splats_by<1>}},
+    {filter::cpu::Isa::neon, 6, 8, {}, copies_neon<2>, {splats_by<1>}},
+    {filter::cpu::Isa::neon, 9, 16, {}, {}, {splats_by<2>}},
+    {filter::cpu::Isa::neon, 17, 24, {}, {}, {splats_by<3>}},
+    {filter::cpu::Isa::neon, 25, 32, {}, {}, {splats_by<4>}},
+    {filter::cpu::Isa::neon, 33, 40, {}, {}, {splats_by<5>}},
+    {filter::cpu::Isa::neon, 41, 48, {}, {}, {splats_by<6>}},
+    {filter::cpu::Isa::neon, 49, 56, {}, {}, {splats_by<7>}},
+    {filter::cpu::Isa::neon, 57, 64, {}, {}, {splats_by<8>}},
+    {filter::cpu::Isa::neon, 65, any, {}, {}, {long_splats_neon}},
+#endif
+    {filter::cpu::Isa::baseline, 1, 1, {copy}, {}, {}},
+    {filter::cpu::Isa::baseline, 2, 8, {}, {}, {splats_by<1>}},
+    {filter::cpu::Isa::baseline, 9, 16, {}, {}, {splats_by<2>}},
+    {filter::cpu::Isa::baseline, 17, 24, {}, {}, {splats_by<3>}},
+    {filter::cpu::Isa::baseline, 25, 32, {}, {}, {splats_by<4>}},
+    {filter::cpu::Isa::baseline, 33, 40, {}, {}, {splats_by<5>}},
+    {filter::cpu::Isa::baseline, 41, 48, {}, {}, {splats_by<6>}},
+    {filter::cpu::Isa::baseline, 49, 56, {}, {}, {splats_by<7>}},
+    {filter::cpu::Isa::baseline, 57, 64, {}, {}, {splats_by<8>}},
+    {filter::cpu::Isa::baseline, 65, any, {}, {}, {long_splats}},
 #endif
 };
+// clang-format on
 
-// The row for `path` and `count`; none past the largest splat.
-inline const Row* plan_for(filter::cpu::Isa path, size_t count) {
-    for (filter::cpu::Isa at = path;; at = filter::cpu::below(at)) {
-        for (const Row& row : plans)
-            if (row.path == at && count >= row.from && count <= row.to) return &row;
-        if (at == filter::cpu::Isa::baseline) return nullptr;
-    }
+// The row for `path` and `count`. A path without one (which the tests rule
+// out) goes byte by byte.
+inline const Row& plan_for(filter::cpu::Isa path, size_t count) {
+    static constexpr Row none{};
+    for (const Row& row : plans)
+        if (row.path == path && count >= row.from && count <= row.to) return row;
+    return none;
 }
 
 class Stutter final : public filter::Rule {
@@ -99,21 +147,28 @@ public:
     static constexpr auto& paths = filter::cpu::order;
 
     explicit Stutter(int32_t count, filter::cpu::Isa isa = filter::cpu::best(paths))
-        : count_(static_cast<size_t>(count)), plan_(plan_for(isa, count_)), table_(table_for(plan_, count_)) {}
+        : count_(static_cast<size_t>(count)),
+          plan_(plan_for(isa, count_)),
+          table_(plan_.groups.run != nullptr ? Shuffles(count_, plan_.groups.group) : Shuffles()) {}
 
     filter::Step transform(std::span<const uint8_t> in, std::span<uint8_t> out) override {
         filter::Step at{0, 0, 0};
         // A byte whose copies did not all fit into the last output space.
         if (repeated_ != 0 && !in.empty() && !out.empty()) repeat_one(in, out, at);
-        if (repeated_ == 0 && plan_ != nullptr) {
+        if (repeated_ == 0) {
             const size_t start = at.consumed;
-            for (Kernel kernel : plan_->kernels) {
-                if (kernel == nullptr) break;
+            // Each kernel goes on where the one before stopped.
+            auto run = [&](auto kernel, const auto&... needs) {
                 const filter::Step more = kernel(in.data() + at.consumed, in.size() - at.consumed,
-                                                 out.data() + at.produced, out.size() - at.produced, table_);
+                                                 out.data() + at.produced, out.size() - at.produced, needs...);
                 at.consumed += more.consumed;
                 at.produced += more.produced;
-            }
+            };
+            for (Blocks kernel : plan_.blocks)
+                if (kernel != nullptr) run(kernel);
+            if (plan_.groups.run != nullptr) run(plan_.groups.run, table_);
+            for (Splats kernel : plan_.splats)
+                if (kernel != nullptr) run(kernel, count_);
             // The last line end is the flush point, and every byte after it
             // was written `count` times.
             const size_t bulk = at.consumed - start;
@@ -126,10 +181,6 @@ public:
     }
 
 private:
-    static Shuffles table_for(const Row* row, size_t count) {
-        return row != nullptr && row->width != 0 ? Shuffles(count, row->width) : Shuffles(count);
-    }
-
     // As many copies of the next byte as fit.
     void repeat_one(std::span<const uint8_t> in, std::span<uint8_t> out, filter::Step& at) {
         const uint8_t c = in[at.consumed];
@@ -151,7 +202,7 @@ private:
     }
 
     size_t count_;
-    const Row* plan_;
+    Row plan_;
     Shuffles table_;
     size_t repeated_ = 0;  // copies of the current byte already produced
 };

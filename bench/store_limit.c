@@ -1,0 +1,31 @@
+/* The store limit for stutter COUNT: reads standard input in 128 KiB pieces
+   and writes COUNT times as many bytes, 128 KiB a write from a buffer that
+   memset fills first. A program writing that much can hardly do less than
+   store it once and hand it to write(2). (stutter writes a line end once, so
+   a little less: on source text about 3%.) */
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+enum { piece = 128 * 1024 };
+static unsigned char in[piece], out[piece];
+
+static int write_out(size_t size) {
+    memset(out, 'x', size);
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = write(1, out + done, size - done);
+        if (n <= 0) return 1;
+        done += (size_t)n;
+    }
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    const unsigned long long count = argc > 1 ? strtoull(argv[1], NULL, 10) : 2;
+    unsigned long long due = 0;
+    ssize_t n;
+    while ((n = read(0, in, piece)) > 0)
+        for (due += (unsigned long long)n * count; due >= piece; due -= piece)
+            if (write_out(piece)) return 1;
+    return n < 0 || write_out((size_t)due);
+}
