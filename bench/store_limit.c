@@ -1,8 +1,9 @@
 /* The store limit for stutter COUNT: reads standard input in 128 KiB pieces
-   and writes COUNT times as many bytes, 128 KiB a write from a buffer that
-   memset fills first. A program writing that much can hardly do less than
-   store it once and hand it to write(2). (stutter writes a line end once, so
-   a little less: on source text about 3%.) */
+   and writes as many bytes as stutter does (COUNT for each byte, one for
+   each line end), 128 KiB a write from a buffer that memset fills first. A
+   program writing that much can hardly do less than store it once and hand
+   it to write(2). Counting the line ends is one vectorised pass over the
+   input, far cheaper than the stores. */
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -20,12 +21,18 @@ static int write_out(size_t size) {
     return 0;
 }
 
+static size_t line_ends(size_t size) {
+    size_t ends = 0;
+    for (size_t i = 0; i < size; ++i) ends += (in[i] == '\n') | (in[i] == '\r');
+    return ends;
+}
+
 int main(int argc, char** argv) {
     const unsigned long long count = argc > 1 ? strtoull(argv[1], NULL, 10) : 2;
     unsigned long long due = 0;
     ssize_t n;
     while ((n = read(0, in, piece)) > 0)
-        for (due += (unsigned long long)n * count; due >= piece; due -= piece)
+        for (due += (unsigned long long)n * count - line_ends((size_t)n) * (count - 1); due >= piece; due -= piece)
             if (write_out(piece)) return 1;
     return n < 0 || write_out((size_t)due);
 }
