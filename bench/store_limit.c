@@ -21,9 +21,20 @@ static int write_out(size_t size) {
     return 0;
 }
 
+/* 64 byte counters, each of which counts at most 255 before they are added
+   up, so that the compiler keeps them in vector registers. */
 static size_t line_ends(size_t size) {
-    size_t ends = 0;
-    for (size_t i = 0; i < size; ++i) ends += (in[i] == '\n') | (in[i] == '\r');
+    enum { lanes = 64, most = 255 * lanes };
+    size_t ends = 0, i = 0;
+    while (size - i >= lanes) {
+        unsigned char lane[lanes] = {0};
+        const size_t whole = (size - i) / lanes * lanes, stop = i + (whole < most ? whole : most);
+        for (; i < stop; i += lanes)
+            for (size_t l = 0; l < lanes; ++l)
+                lane[l] = (unsigned char)(lane[l] + ((in[i + l] == '\n') | (in[i + l] == '\r')));
+        for (size_t l = 0; l < lanes; ++l) ends += lane[l];
+    }
+    for (; i < size; ++i) ends += (in[i] == '\n') | (in[i] == '\r');
     return ends;
 }
 
