@@ -3,7 +3,7 @@
    each line end), 128 KiB a write from a buffer that memset fills first. A
    program writing that much can hardly do less than store it once and hand
    it to write(2). Counting the line ends is one vectorised pass over the
-   input, far cheaper than the stores. */
+   input, which costs a few percent of the limit at the lowest counts. */
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -22,8 +22,14 @@ static int write_out(size_t size) {
 }
 
 /* 64 byte counters, each of which counts at most 255 before they are added
-   up, so that the compiler keeps them in vector registers. */
-static size_t line_ends(size_t size) {
+   up, so that the compiler keeps them in vector registers; on x86-64 also
+   compiled for AVX2, which counts about four times as fast as SSE2 and
+   keeps the count a small part of the limit. */
+#if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target_clones("avx2", "default")))
+#endif
+static size_t
+line_ends(size_t size) {
     enum { lanes = 64, most = 255 * lanes };
     size_t ends = 0, i = 0;
     while (size - i >= lanes) {
