@@ -346,7 +346,7 @@ inline Step pairs_avx512(const uint8_t* in, size_t in_size, uint8_t* out, size_t
     return {i, o, 0};
 }
 
-// Counts 13 to 32, each group into one 64-byte store: the group's bytes
+// Counts 9 to 32, each group into one 64-byte store: the group's bytes
 // picked out of 16 by one permute.
 template <size_t group>
 STUTTER_AVX512 Step copies_avx512_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size,
