@@ -44,18 +44,19 @@ FILTERS_INLINE size_t advance(bool line_end, size_t count) {
 }
 
 // Shuffles for the counts whose copies of 2 to 8 bytes fit one vector store
-// of 16 or 32 bytes: each group of `group` input bytes becomes its copies by
+// of 16, 32 or 64 bytes: each group of `group` input bytes becomes its copies by
 // one shuffle that names every byte `count` times, a line end once; the
 // shuffle and the length are looked up by which of the group's bytes are
 // line ends. Built for one count and group, so only 2^group shuffles are
-// used: at most 8 KiB, which stays in the first-level cache. A 16-byte
-// shuffle is the first half of its row.
+// used: at most 8 KiB, which stays in the first-level cache. A row is 32
+// bytes, or 64 for the copies that need more; a 16-byte shuffle is the first
+// half of its row.
 struct Shuffles {
-    static constexpr size_t most_group = 8, row = 32;
+    static constexpr size_t most_group = 8;
 
     constexpr Shuffles() = default;
-    constexpr Shuffles(size_t copies, size_t bytes) : count(copies), group(bytes) {
-        assert(group >= 2 && group <= most_group && group * count <= row);
+    constexpr Shuffles(size_t copies, size_t bytes) : count(copies), group(bytes), row(group * count <= 32 ? 32 : 64) {
+        assert(group >= 2 && group <= most_group && group * count <= row && (row << group) <= sizeof index);
         for (size_t ends = 0; ends < size_t{1} << group; ++ends) {
             uint8_t* shuffle = index + ends * row;
             size_t o = 0;
@@ -67,8 +68,8 @@ struct Shuffles {
         }
     }
 
-    size_t count = 0, group = 0;
-    alignas(32) uint8_t index[(size_t{1} << most_group) * row]{};
+    size_t count = 0, group = 0, row = 32;  // row: the bytes of a shuffle
+    alignas(64) uint8_t index[(size_t{1} << most_group) * 32]{};
     uint8_t length[size_t{1} << most_group]{};
     static_assert(sizeof index <= 8 * 1024);
 };
@@ -149,7 +150,7 @@ FILTERS_TARGET("sse2") inline uint32_t line_ends_of(__m128i bytes) {
 
 // The low 8 of `half`, each twice but the line ends marked in `ends`.
 FILTERS_TARGET("ssse3") inline __m128i doubled(__m128i half, uint32_t ends) {
-    const auto* index = reinterpret_cast<const __m128i*>(pair_shuffles.index + ends * Shuffles::row);
+    const auto* index = reinterpret_cast<const __m128i*>(pair_shuffles.index + ends * pair_shuffles.row);
     return _mm_shuffle_epi8(half, _mm_load_si128(index));
 }
 
@@ -193,7 +194,7 @@ Step copies_ssse3_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out
         for (size_t j = 0; j < R::groups; ++j) {
             const uint32_t mine = ends >> (j * group) & R::low;
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + j * group));
-            const __m128i index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table.index + mine * Shuffles::row));
+            const __m128i index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table.index + mine * table.row));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), _mm_shuffle_epi8(bytes, index));
             o += table.length[mine];
         }
@@ -216,8 +217,7 @@ Step copies_avx2_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_
             const uint32_t mine = ends >> (j * group) & R::low;
             const __m256i bytes =
                 _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + j * group)));
-            const __m256i index =
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table.index + mine * Shuffles::row));
+            const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table.index + mine * table.row));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + o), _mm256_shuffle_epi8(bytes, index));
             o += table.length[mine];
         }
@@ -346,6 +346,32 @@ inline Step pairs_avx512(const uint8_t* in, size_t in_size, uint8_t* out, size_t
     return {i, o, 0};
 }
 
+// Counts 9 to 32, each group into one 64-byte store: the group's bytes
+// picked out of 16 by one permute.
+template <size_t group>
+STUTTER_AVX512 Step copies_avx512_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size,
+                                     const Shuffles& table) {
+    assert(table.group == group && table.row == 64);
+    using R = Reach<group, 64>;
+    const size_t writes = R::writes(table.count);
+    size_t i = 0, o = 0;
+    for (; i + R::reads <= in_size && o + writes <= out_size; i += R::per) {
+        const uint32_t ends = line_ends_avx2(in + i);
+        for (size_t j = 0; j < R::groups; ++j) {
+            const uint32_t mine = ends >> (j * group) & R::low;
+            const __m512i bytes =
+                _mm512_zextsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + j * group)));
+            const __m512i index = _mm512_load_si512(table.index + mine * 64);
+            _mm512_storeu_si512(out + o, _mm512_maskz_permutexvar_epi8(~uint64_t{0}, index, bytes));
+            o += table.length[mine];
+        }
+    }
+    return {i, o, 0};
+}
+
+template <size_t group>
+inline constexpr Groups copies_avx512{copies_avx512_by<group>, group};
+
 // Counts from 64, 64 bytes at a time, each byte spread over a vector by one
 // permute, with only aligned stores that each write a whole 64-byte line
 // once, as memset writes: the line being filled is held in a register, each
@@ -423,9 +449,10 @@ inline Step pairs_neon(const uint8_t* in, size_t in_size, uint8_t* out, size_t o
             o += 32;
             continue;
         }
-        vst1q_u8(out + o, vqtbl1q_u8(bytes, vld1q_u8(pair_shuffles.index + low * Shuffles::row)));
+        vst1q_u8(out + o, vqtbl1q_u8(bytes, vld1q_u8(pair_shuffles.index + low * pair_shuffles.row)));
         o += pair_shuffles.length[low];
-        vst1q_u8(out + o, vqtbl1q_u8(vextq_u8(bytes, bytes, 8), vld1q_u8(pair_shuffles.index + high * Shuffles::row)));
+        vst1q_u8(out + o,
+                 vqtbl1q_u8(vextq_u8(bytes, bytes, 8), vld1q_u8(pair_shuffles.index + high * pair_shuffles.row)));
         o += pair_shuffles.length[high];
     }
     return {i, o, 0};
@@ -443,7 +470,7 @@ Step copies_neon_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_
         const uint32_t ends = line_ends_of(vld1q_u8(in + i)) | line_ends_of(vld1q_u8(in + i + 16)) << 16;
         for (size_t j = 0; j < R::groups; ++j) {
             const uint32_t mine = ends >> (j * group) & R::low;
-            vst1q_u8(out + o, vqtbl1q_u8(vld1q_u8(in + i + j * group), vld1q_u8(table.index + mine * Shuffles::row)));
+            vst1q_u8(out + o, vqtbl1q_u8(vld1q_u8(in + i + j * group), vld1q_u8(table.index + mine * table.row)));
             o += table.length[mine];
         }
     }

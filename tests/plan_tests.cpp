@@ -46,6 +46,8 @@ std::string name_of(stutter::Groups kernel) {
 #if FILTERS_X86
         NAMED(copies_avx2_by<2>), NAMED(copies_avx2_by<3>), NAMED(copies_avx2_by<4>),
         NAMED(copies_avx2_by<5>), NAMED(copies_avx2_by<6>), NAMED(copies_avx2_by<8>),
+        NAMED(copies_avx512_by<2>), NAMED(copies_avx512_by<3>), NAMED(copies_avx512_by<4>),
+        NAMED(copies_avx512_by<5>), NAMED(copies_avx512_by<6>), NAMED(copies_avx512_by<7>),
         NAMED(copies_ssse3_by<2>), NAMED(copies_ssse3_by<3>), NAMED(copies_ssse3_by<4>), NAMED(copies_ssse3_by<5>),
 #elif FILTERS_NEON
         NAMED(copies_neon_by<2>), NAMED(copies_neon_by<3>), NAMED(copies_neon_by<4>), NAMED(copies_neon_by<5>),
@@ -59,7 +61,8 @@ std::string name_of(stutter::Splats kernel) {
         NAMED(splats_by<1>),
 #if FILTERS_X86
         NAMED(splats_sse2), NAMED(splats_ssse3_by<1>), NAMED(splats_ssse3_by<2>), NAMED(splats_ssse3_by<3>),
-        NAMED(splats_ssse3_by<4>), NAMED(splats_avx2_by<1>), NAMED(splats_avx2_by<2>),
+        NAMED(splats_ssse3_by<4>), NAMED(splats_avx2_by<1>), NAMED(splats_avx2_by<2>), NAMED(splats_avx2_by<3>),
+        NAMED(splats_avx2_by<4>),
         NAMED(long_splats_avx2), NAMED(long_splats_avx512),
 #else
         NAMED(splats_by<2>), NAMED(splats_by<3>), NAMED(splats_by<4>), NAMED(splats_by<5>),
@@ -119,12 +122,17 @@ TEST(Plans, EachPathAndCountRunsTheseKernels) {
         {Isa::avx512, 5, 5, "copies_avx2_by<6> (group 6) splats_by<1>"},
         {Isa::avx512, 6, 6, "copies_avx2_by<5> (group 5) splats_by<1>"},
         {Isa::avx512, 7, 8, "copies_avx2_by<4> (group 4) splats_by<1>"},
-        {Isa::avx512, 9, 10, "copies_avx2_by<3> (group 3) splats_ssse3_by<1> splats_sse2"},
-        {Isa::avx512, 11, 16, "copies_avx2_by<2> (group 2) splats_ssse3_by<1> splats_sse2"},
-        {Isa::avx512, 17, 32, "splats_avx2_by<1> splats_ssse3_by<2> splats_sse2"},
+        {Isa::avx512, 9, 9, "copies_avx512_by<7> (group 7) splats_ssse3_by<1> splats_sse2"},
+        {Isa::avx512, 10, 10, "copies_avx512_by<6> (group 6) splats_ssse3_by<1> splats_sse2"},
+        {Isa::avx512, 11, 12, "copies_avx512_by<5> (group 5) splats_ssse3_by<1> splats_sse2"},
+        {Isa::avx512, 13, 16, "copies_avx512_by<4> (group 4) splats_ssse3_by<1> splats_sse2"},
+        {Isa::avx512, 17, 21, "copies_avx512_by<3> (group 3) splats_avx2_by<1> splats_ssse3_by<2> splats_sse2"},
+        {Isa::avx512, 22, 32, "copies_avx512_by<2> (group 2) splats_avx2_by<1> splats_ssse3_by<2> splats_sse2"},
         {Isa::avx512, 33, 48, "splats_avx2_by<2> splats_ssse3_by<3> splats_sse2"},
         {Isa::avx512, 49, 64, "splats_avx2_by<2> splats_ssse3_by<4> splats_sse2"},
-        {Isa::avx512, 65, 999, "long_splats_avx2 splats_sse2"},
+        {Isa::avx512, 65, 96, "splats_avx2_by<3> splats_sse2"},
+        {Isa::avx512, 97, 128, "splats_avx2_by<4> splats_sse2"},
+        {Isa::avx512, 129, 999, "long_splats_avx2 splats_sse2"},
         {Isa::avx512, 1000, any, "long_splats_avx512 splats_sse2"},
 
         {Isa::avx2, 1, 1, "copy"},
@@ -138,7 +146,9 @@ TEST(Plans, EachPathAndCountRunsTheseKernels) {
         {Isa::avx2, 17, 32, "splats_avx2_by<1> splats_ssse3_by<2> splats_sse2"},
         {Isa::avx2, 33, 48, "splats_avx2_by<2> splats_ssse3_by<3> splats_sse2"},
         {Isa::avx2, 49, 64, "splats_avx2_by<2> splats_ssse3_by<4> splats_sse2"},
-        {Isa::avx2, 65, any, "long_splats_avx2 splats_sse2"},
+        {Isa::avx2, 65, 96, "splats_avx2_by<3> splats_sse2"},
+        {Isa::avx2, 97, 128, "splats_avx2_by<4> splats_sse2"},
+        {Isa::avx2, 129, any, "long_splats_avx2 splats_sse2"},
 
         {Isa::ssse3, 1, 1, "copy"},
         {Isa::ssse3, 2, 2, "pairs_ssse3 splats_by<1>"},
@@ -204,13 +214,16 @@ TEST(Plans, EachPathAndCountRunsTheseKernels) {
             << filter::cpu::name(isa);
 }
 
-// A shuffle's copies of its group fit its store, 32 bytes with AVX2 and 16
-// with SSSE3 or NEON, and a larger group's would not: the fewest shuffles.
+// A shuffle's copies of its group fit its store, 64 bytes with AVX-512's
+// permutes, 32 with AVX2's shuffles and 16 with SSSE3 or NEON, and a larger
+// group's would not: the fewest shuffles.
 TEST(Plans, EachShuffleTakesTheMostBytesWhoseCopiesFitItsStore) {
     for (const stutter::Row& row : stutter::plans) {
         if (row.groups.run == nullptr) continue;
 #if FILTERS_X86
-        const size_t store = row.path == Isa::avx2 || row.path == Isa::avx512 ? 32 : 16;
+        const size_t store = name_of(row.groups).starts_with("copies_avx512")   ? 64
+                             : row.path == Isa::avx2 || row.path == Isa::avx512 ? 32
+                                                                                : 16;
 #else
         const size_t store = 16;
 #endif
