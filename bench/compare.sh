@@ -4,7 +4,7 @@
 # table of the ratios of the medians.
 #
 #   bench/compare.sh [--bin DIR] [--size MB] [--runs N] [--keep DIR] [--sweep]
-#                    [--plot FILE.svg] [--cpuinfo FILE]
+#                    [--plot FILE.svg] [--cpuinfo FILE] [--against REV]
 #
 # DIR holds stutter, minuscule, flatten and store_limit (build/bench/bin by
 # default). Then a sweep of stutter's counts against the store limit, on the
@@ -12,7 +12,11 @@
 # (BYTE_FILTERS_ISA), in a table of its own; --sweep times that alone, and
 # --plot also draws it with gnuplot: output GB/s against the count, a line
 # for each path and one for the limit. FILE stands for /proc/cpuinfo, to see
-# what the script does on another processor.
+# what the script does on another processor. --against REV times this
+# build's programs against those of REV alone: it builds REV's programs in a
+# git worktree of this checkout, which it removes afterwards, and prints the
+# new/old ratio for stutter's counts and for minuscule and flatten, runs of
+# the two (and the store limit) taken in turns.
 # Needs hyperfine and /usr/bin/time (Debian packages hyperfine and time), and
 # for --plot gnuplot (gnuplot-nox).
 set -euo pipefail
@@ -26,6 +30,7 @@ keep=
 sweep_only=
 plot=
 cpuinfo=/proc/cpuinfo
+against=
 while [ $# -gt 0 ]; do
   case $1 in
     --bin) bin=$(cd "$2" && pwd); shift 2 ;;
@@ -35,7 +40,8 @@ while [ $# -gt 0 ]; do
     --sweep) sweep_only=1; shift ;;
     --plot) plot=$(cd "$(dirname "$2")" && pwd)/$(basename "$2"); sweep_only=1; shift 2 ;;
     --cpuinfo) cpuinfo=$(cd "$(dirname "$2")" && pwd)/$(basename "$2"); shift 2 ;;
-    *) echo "usage: $0 [--bin DIR] [--size MB] [--runs N] [--keep DIR] [--sweep] [--plot FILE.svg] [--cpuinfo FILE]" >&2; exit 2 ;;
+    --against) against=$2; shift 2 ;;
+    *) echo "usage: $0 [--bin DIR] [--size MB] [--runs N] [--keep DIR] [--sweep] [--plot FILE.svg] [--cpuinfo FILE] [--against REV]" >&2; exit 2 ;;
   esac
 done
 for tool in hyperfine /usr/bin/time; do
@@ -49,13 +55,24 @@ for program in stutter minuscule flatten; do
   [ -x "$bin/$program" ] || { echo "$0: no $bin/$program; build first" >&2; exit 1; }
 done
 
+# What the script made and removes at its end: the worktree of REV and its
+# build, and the corpora unless they are kept.
+tree=
+cleanup() {
+  if [ -n "$tree" ]; then
+    git -C "$root" worktree remove --force "$tree/src" 2>/dev/null || true
+    rm -rf "$tree"
+    git -C "$root" worktree prune
+  fi
+  [ -n "$keep" ] || rm -rf "$work"
+}
 if [ -n "$keep" ]; then
   mkdir -p "$keep"
   work=$(cd "$keep" && pwd)
 else
   work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
 fi
+trap cleanup EXIT
 cd "$work"
 
 # The corpora: the headers under /usr/include, concatenated and cut to size;
@@ -116,7 +133,7 @@ peak() {
 # sed takes seconds a run: fewer of those.
 slow_runs=$(( runs < 5 ? runs : 5 ))
 echo "timing, $runs runs each; this takes a few minutes" >&2
-[ -n "$sweep_only" ] || {
+[ -n "$sweep_only$against" ] || {
 # Start-up rows exec the program from the shell that hyperfine starts, whose
 # own start it subtracts; without exec the shell would fork once more. The
 # subtraction is noisy on a busy machine, so each program is also timed with
@@ -175,6 +192,107 @@ for path in $known; do
   if has "$path"; then paths+=("$path"); else lacking+=("$path"); fi
 done
 
+cpu=$(awk -F': ' '/^model name/ { print $2; exit }' "$cpuinfo")
+# The machine line that heads the tables, with the vector extensions behind
+# the paths, since they decide stutter's rows.
+machine() {
+  local vector='' path flag
+  for path in $known; do
+    for flag in $(needs "$path"); do
+      case $flags in *" $flag "*) case " $vector " in *" $flag "*) ;; *) vector="$vector $flag" ;; esac ;; esac
+    done
+  done
+  (
+    . /etc/os-release
+    echo "Machine: ${cpu:-unknown processor} (with${vector:- no vector extensions the programs use}), $(nproc --all) CPUs, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo);" \
+      "$PRETTY_NAME, Linux $(uname -r); $(tr --version | head -n 1); $(hyperfine --version)."
+  )
+}
+
+# stutter's counts, each on as much of the text as makes about four times
+# its size of output (count$k.txt), so that the large counts stay quick.
+counts="1 2 3 4 5 8 13 16 17 24 32 48 64 65 80 100 128 200 1000 10000"
+count_input() { head -c $(( 4 * bytes / $1 < bytes ? 4 * bytes / $1 : bytes )) text.txt >"count$1.txt"; }
+limit=$B/store_limit
+[ -x "$limit" ] || { echo "$0: no $limit; build the benchmarks first (cmake --preset bench)" >&2; exit 1; }
+
+# Against REV: its programs, built here as its presets build them, then for
+# each row N rounds of one run of each command, the order turned each round,
+# so that whatever else the machine does slows them alike; the fastest of
+# each. A command too quick for hyperfine to time (0) has no ratio.
+if [ -n "$against" ]; then
+  git -C "$root" rev-parse --git-dir >/dev/null 2>&1 || { echo "$0: --against needs a git checkout" >&2; exit 1; }
+  commit=$(git -C "$root" rev-parse --verify --quiet "$against^{commit}") ||
+    { echo "$0: no commit $against" >&2; exit 1; }
+  tree=$(mktemp -d)
+  echo "building the programs of $against in a worktree" >&2
+  if ! { git -C "$root" worktree add --detach --quiet "$tree/src" "$commit" &&
+         (cd "$tree/src" && cmake --preset programs -B "$tree/build" &&
+          cmake --build "$tree/build" --target stutter minuscule flatten --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}")
+       } >"$tree/build.log" 2>&1; then
+    echo "$0: building $against failed:" >&2; tail -n 20 "$tree/build.log" >&2; exit 1
+  fi
+  old=$tree/build/bin
+  # in_turns LABEL INPUT ARGUMENTS...: times old and new `ARGUMENTS` (then
+  # the limit with them, if the label names a count) reading INPUT.
+  table=$work/against.md
+  : >"$table"
+  in_turns() {
+    local label=$1 input=$2 program=$3 round c csv order ordered times
+    shift 3
+    local commands=("$old/$program $* <$input >/dev/null" "$B/$program $* <$input >/dev/null")
+    [ "$program" != stutter ] || commands+=("$limit $* <$input >/dev/null")
+    : >"$work/turns"
+    for ((round = 0; round <= runs; ++round)); do
+      order=() ordered=()
+      for ((c = 0; c < ${#commands[@]}; ++c)); do
+        order+=($(( (c + round) % ${#commands[@]} )))
+        ordered+=("${commands[${order[c]}]}")
+      done
+      csv=$work/turn.csv
+      # (hyperfine warns of every command under 5 ms, as the small ones are.)
+      hyperfine --style none --runs 1 --export-csv "$csv" "${ordered[@]}" >/dev/null 2>"$work/turn.err" ||
+        { cat "$work/turn.err" >&2; exit 1; }
+      # Round 0 warms the caches and is not counted.
+      [ "$round" -gt 0 ] || continue
+      awk -F, -v order="${order[*]}" 'BEGIN { n = split(order, at, " ") } NR > 1 { t[at[NR - 1]] = $7 }
+        END { for (c = 0; c < n; ++c) printf "%s ", t[c]; print "" }' "$csv" >>"$work/turns"
+    done
+    times=$(awk '{ for (c = 1; c <= NF; ++c) if (NR == 1 || $c < best[c]) best[c] = $c }
+      END { for (c = 1; c <= NF; ++c) printf "%s ", best[c] }' "$work/turns")
+    label=$label awk -v times="$times" 'BEGIN {
+      n = split(times, t, " "); old = t[1]; new = t[2]
+      ratio = old > 0 && new > 0 ? sprintf("%.3f", new / old) : "n/a"
+      limit = n > 2 ? (t[3] > 0 && new > 0 ? sprintf("%.2f", new / t[3]) : "n/a") : ""
+      printf "| %s | %.2f ms | %.2f ms | %s | %s |\n", ENVIRON["label"], old * 1000, new * 1000, ratio, limit
+    }' >>"$table"
+    tail -n 1 "$table" >&2
+  }
+  echo "timing $B against $against, the fastest of $runs rounds" >&2
+  for k in $counts; do
+    count_input "$k"
+    in_turns "stutter $k" "count$k.txt" stutter "$k"
+  done
+  in_turns "minuscule" text.txt minuscule
+  in_turns "flatten" text.txt flatten
+  echo
+  machine
+  echo "Corpus: $size_mb MiB of the headers under /usr/include; for stutter, as much of it as makes about" \
+    "four times that much output. The fastest of $runs rounds, each a run of each program in turn."
+  echo
+  echo "| program | $(git -C "$root" rev-parse --short "$commit") | this build | this / $(git -C "$root" rev-parse --short "$commit") | this / store limit |"
+  echo "| --- | ---: | ---: | ---: | ---: |"
+  cat "$table"
+  slower=$(awk -F' [|] ' '$4 != "n/a" && $4 > 1.05 { sub(/^[|] /, "", $1); printf "%s%s", n++ ? ", " : " ", $1 }' "$table")
+  echo
+  if [ -n "$slower" ]; then
+    echo "More than 5% slower than $against:$slower."
+  else
+    echo "Nowhere more than 5% slower than $against."
+  fi
+  exit 0
+fi
+
 # The count sweep: for each count, stutter on the path it picks and on each
 # path forced, against the store limit (store_limit, built with the
 # benchmarks), which writes as many bytes as stutter does, from a buffer that
@@ -184,13 +302,10 @@ done
 # slowed, and medians of commands run one after the other drift apart by more
 # than the tenth that would mark a count. A path more than a tenth faster
 # than the program's own choice at a count is marked.
-counts="1 2 3 4 5 8 13 16 17 24 32 48 64 65 80 100 128 200 1000 10000"
-limit=$B/store_limit
-[ -x "$limit" ] || { echo "$0: no $limit; build the benchmarks first (cmake --preset bench)" >&2; exit 1; }
 sweep=$work/sweep.dat
 : >"$sweep"
 for k in $counts; do
-  head -c $(( 4 * bytes / k < bytes ? 4 * bytes / k : bytes )) text.txt >"count$k.txt"
+  count_input "$k"
   commands=("$limit $k <count$k.txt >/dev/null" "$B/stutter $k <count$k.txt >/dev/null")
   for path in "${paths[@]}"; do commands+=("BYTE_FILTERS_ISA=$path $B/stutter $k <count$k.txt >/dev/null"); done
   hyperfine --style none --warmup "${warmup:-3}" --runs "$runs" --export-csv "$work/count.csv" "${commands[@]}" >/dev/null
@@ -210,18 +325,8 @@ sweep_table=$(awk -v width=$((${#paths[@]} + 1)) '{
 }' "$sweep")
 slower=$(grep -c 'slower\*\*' <<<"$sweep_table" || true)
 
-cpu=$(awk -F': ' '/^model name/ { print $2; exit }' "$cpuinfo")
-. /etc/os-release
 echo
-# The vector extensions behind the paths, since they decide stutter's rows.
-vector=
-for path in $known; do
-  for flag in $(needs "$path"); do
-    case $flags in *" $flag "*) case " $vector " in *" $flag "*) ;; *) vector="$vector $flag" ;; esac ;; esac
-  done
-done
-echo "Machine: ${cpu:-unknown processor} (with${vector:- no vector extensions the programs use}), $(nproc --all) CPUs, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo);" \
-  "$PRETTY_NAME, Linux $(uname -r); $(tr --version | head -n 1); $(hyperfine --version)."
+machine
 if [ -n "$sweep_only" ]; then
   echo "Corpus: $size_mb MiB of the headers under /usr/include."
 else

@@ -2,7 +2,9 @@
 # compare.sh runs to its end and prints its tables, on this processor and as
 # on one without the vector extensions or with all of them: a tiny corpus and
 # two runs each, so the figures mean nothing.
-# Usage: compare_check.sh BIN_DIR
+# With --against, the comparison with a commit instead: against HEAD, which
+# it builds, a ratio for every row, and no worktree left behind.
+# Usage: compare_check.sh BIN_DIR [--against]
 set -euo pipefail
 for tool in hyperfine /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed"; exit 77; }
@@ -10,6 +12,26 @@ done
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+if [ "${2:-}" = --against ]; then
+  git -C "$here" rev-parse --verify --quiet HEAD >/dev/null || { echo "not a git checkout"; exit 77; }
+  before=$(git -C "$here" worktree list --porcelain)
+  out=$("$here/compare.sh" --bin "$1" --size 1 --runs 2 --keep "$work/corpus" --against HEAD 2>"$work/err") ||
+    { echo "compare.sh --against failed:"; cat "$work/err"; exit 1; }
+  status=0
+  rows=$(grep -E '^\| (stutter [0-9]+|minuscule|flatten) \|' <<<"$out" || true)
+  for row in 'stutter 2' 'stutter 100' 'stutter 1000' minuscule flatten; do
+    grep -q "^| $row |" <<<"$rows" || { echo "no row for $row"; status=1; }
+  done
+  # Each row: both times, then the ratio new/old, and for stutter new/limit.
+  bad=$(grep -vE '^\| [a-z0-9 ]+ \| [0-9.]+ ms \| [0-9.]+ ms \| [0-9]+\.[0-9]+ \| ([0-9]+\.[0-9]+)? \|$' <<<"$rows" || true)
+  [ -z "$bad" ] || { echo "rows without a ratio:"; echo "$bad"; status=1; }
+  grep -q '^| stutter 2 | .* | [0-9]\+\.[0-9]\+ |$' <<<"$rows" || { echo "stutter has no ratio to the store limit"; status=1; }
+  grep -qE '^(More than 5% slower than HEAD: |Nowhere more than 5% slower than HEAD)' <<<"$out" ||
+    { echo "no verdict against HEAD"; status=1; }
+  [ "$(git -C "$here" worktree list --porcelain)" = "$before" ] || { echo "compare.sh left a worktree behind"; status=1; }
+  [ "$status" = 0 ] || echo "$out"
+  exit $status
+fi
 printf 'processor\t: 0\nmodel name\t: Old\nflags\t\t: fpu sse sse2\n' >"$work/old"
 printf 'processor\t: 0\nmodel name\t: New\nflags\t\t: sse2 ssse3 popcnt avx2 bmi2 avx512f avx512bw avx512vbmi avx512_vbmi2\n' >"$work/new"
 status=0
