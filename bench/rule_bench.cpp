@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "cpu.h"
-#include "filter.h"
 #include "flatten.h"
+#include "front.h"
 #include "minuscule.h"
+#include "rule.h"
 #include "stutter.h"
 
 namespace {

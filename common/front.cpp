@@ -7,7 +7,9 @@
 #include <initializer_list>
 
 #include "cpu.h"
-#include "filter.h"
+#include "front.h"
+#include "pump.h"
+#include "sys.h"
 
 namespace filter {
 namespace {

@@ -7,7 +7,8 @@
 
 #include "bytewise.h"
 #include "cpu.h"
-#include "filter.h"
+#include "line_end.h"
+#include "rule.h"
 
 namespace flatten {
 
@@ -18,7 +19,7 @@ class Flatten final : public filter::Rule {
 public:
     static constexpr auto& paths = filter::bytewise_paths;
 
-    explicit Flatten(filter::cpu::Isa isa = filter::cpu::best(paths)) : isa_(isa) {}
+    explicit Flatten(filter::cpu::Isa isa) : isa_(isa) {}
 
     filter::Step transform(std::span<const uint8_t> in, std::span<uint8_t> out) override {
         const size_t n = std::min(in.size(), out.size());

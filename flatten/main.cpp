@@ -1,6 +1,7 @@
 #include <optional>
 
 #include "flatten.h"
+#include "front.h"
 
 namespace {
 

@@ -38,7 +38,7 @@
 #include <string>
 
 #include "cpu.h"
-#include "filter.h"
+#include "pump.h"
 #include "support/memory_io.h"
 #include "support/programs.h"
 #include "support/reference.h"
@@ -65,7 +65,7 @@ Case decode(std::span<const uint8_t> bytes, reference::Tool program);
 // this processor lacks the path.
 template <class Rule, class... Args>
 std::optional<Rule> make_rule(Case& c, Args... args) {
-    if (c.path == 0) return Rule(args...);
+    if (c.path == 0) return Rule(args..., filter::cpu::best(Rule::paths));
     const std::span<const filter::cpu::Isa> paths = Rule::paths;
     c.isa = paths[(c.path - 1) % paths.size()];
     if (!filter::cpu::supports(*c.isa)) return std::nullopt;

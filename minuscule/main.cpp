@@ -1,5 +1,6 @@
 #include <optional>
 
+#include "front.h"
 #include "minuscule.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "bytewise.h"
 #include "cpu.h"
-#include "filter.h"
+#include "rule.h"
 
 namespace minuscule {
 
@@ -21,7 +21,7 @@ class Minuscule final : public filter::Rule {
 public:
     static constexpr auto& paths = filter::bytewise_paths;
 
-    explicit Minuscule(filter::cpu::Isa isa = filter::cpu::best(paths)) : isa_(isa) {}
+    explicit Minuscule(filter::cpu::Isa isa) : isa_(isa) {}
 
     filter::Step transform(std::span<const uint8_t> in, std::span<uint8_t> out) override {
         const size_t n = std::min(in.size(), out.size());

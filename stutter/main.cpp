@@ -1,5 +1,6 @@
 #include <optional>
 
+#include "front.h"
 #include "stutter.h"
 
 namespace {

@@ -10,7 +10,8 @@
 #include <cstring>
 
 #include "cpu.h"
-#include "filter.h"
+#include "line_end.h"
+#include "rule.h"
 
 #if FILTERS_X86
 #include <immintrin.h>

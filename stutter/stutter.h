@@ -9,8 +9,9 @@
 #include <cstring>
 
 #include "cpu.h"
-#include "filter.h"
+#include "line_end.h"
 #include "repeat.h"
+#include "rule.h"
 #include "scan.h"
 
 namespace stutter {
@@ -153,7 +154,7 @@ public:
     // stutter runs on every path the architecture has.
     static constexpr auto& paths = filter::cpu::order;
 
-    explicit Stutter(int32_t count, filter::cpu::Isa isa = filter::cpu::best(paths))
+    Stutter(int32_t count, filter::cpu::Isa isa)
         : count_(static_cast<size_t>(count)),
           plan_(plan_for(isa, count_)),
           table_(plan_.groups.run != nullptr ? Shuffles(count_, plan_.groups.group) : Shuffles()) {}

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cpu.h"
+#include "front.h"
 #include "stutter.h"
 
 namespace {

@@ -13,7 +13,8 @@
 #include <unistd.h>
 
 #include "cpu.h"
-#include "filter.h"
+#include "front.h"
+#include "line_end.h"
 #include "support/counts.h"
 #include "support/pipe_checks.h"
 #include "support/process.h"

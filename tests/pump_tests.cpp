@@ -12,6 +12,7 @@
 
 namespace {
 
+using filter::cpu::Isa;
 using reference::Tool;
 
 using model_check::Cut;
@@ -23,7 +24,7 @@ const std::string fixture =
     "LONGER RUN OF CAPITALS THAN ANY BUFFER HERE"s;
 
 void check_cut(Tool program, int32_t count, Cut cut) {
-    Rules rules(count);
+    Rules rules(count, model_check::picked);
     model_check::expect_like_model(rules.of(program), program, count, fixture, cut);
 }
 
@@ -48,7 +49,7 @@ TEST(Pump, AFullBufferWaitsForOneMoreByte) {
         reference::Model stdio(c.program, static_cast<size_t>(c.count));
         stdio.feed(c.input);
         EXPECT_EQ(stdio.written, c.released) << "the model writes what stdio writes";
-        Rules rules(c.count);
+        Rules rules(c.count, model_check::picked);
         model_check::expect_like_model(rules.of(c.program), c.program, c.count, c.input,
                                        {c.input.size(), filter::input_capacity, filter::output_capacity});
     }
@@ -57,7 +58,7 @@ TEST(Pump, AFullBufferWaitsForOneMoreByte) {
 // A million copies are 15625 buffers of 64: the first byte's last copy fills
 // one, which stays until the next byte comes.
 TEST(Pump, AHugeCountStreamsThroughTheBuffer) {
-    stutter::Stutter rule(1'000'000);
+    stutter::Stutter rule(1'000'000, Isa::baseline);
     model_check::expect_like_model(rule, Tool::stutter, 1'000'000, "ab\n", {1, 16, 64});
 }
 
@@ -70,7 +71,7 @@ TEST(Pump, WritesOncePerChunkAndWhenTheBufferIsFull) {
     const size_t chunks = (input.size() + piece - 1) / piece;
     for (auto [program, count] : {std::pair{Tool::stutter, 2}, std::pair{Tool::stutter, 40},
                                   std::pair{Tool::minuscule, 2}, std::pair{Tool::flatten, 2}}) {
-        Rules rules(count);
+        Rules rules(count, model_check::picked);
         std::vector<uint8_t> in(piece), out(out_size);
         memory_io::ScriptedSource source;
         for (size_t at = 0; at < input.size(); at += piece) source.pieces.push_back({input.substr(at, piece)});
@@ -90,7 +91,7 @@ TEST(Pump, WritesOfTwoPiecesCutAnywhereLoseNothing) {
     reference::Model model(Tool::stutter, 3);
     model.feed(input);
     for (size_t limit : {1u, 5u, 100u, 255u, 256u}) {
-        stutter::Stutter rule(3);
+        stutter::Stutter rule(3, Isa::baseline);
         std::vector<uint8_t> in(100), out(256);
         memory_io::ScriptedSource source;
         source.pieces.push_back({input});
@@ -105,7 +106,7 @@ TEST(Pump, WritesOfTwoPiecesCutAnywhereLoseNothing) {
 }
 
 TEST(Pump, InterruptionsWouldBlockAndShortWritesLoseNothing) {
-    minuscule::Minuscule rule;
+    minuscule::Minuscule rule(Isa::baseline);
     uint8_t in[8], out[8];
     memory_io::ScriptedSource source;
     source.pieces = {{"", EAGAIN}, {"Hello, "}, {"", EINTR}, {"World\n"}, {"", EAGAIN}, {"BYE"}};
@@ -124,7 +125,7 @@ TEST(Pump, AFailedWriteStopsAtOnce) {
     };
     for (Case c : {Case{ENOSPC, filter::Outcome::write_failed}, Case{EIO, filter::Outcome::write_failed},
                    Case{EPIPE, filter::Outcome::reader_gone}}) {
-        stutter::Stutter rule(2'000'000'000);
+        stutter::Stutter rule(2'000'000'000, Isa::baseline);
         uint8_t in[16], out[64];
         memory_io::ScriptedSource source;
         source.pieces = {{"a\n"}, {"more"}};
@@ -140,7 +141,7 @@ TEST(Pump, AFailedWriteStopsAtOnce) {
 
 // A write that moves nothing and reports no error would be retried for ever.
 TEST(Pump, AWriteThatMovesNothingIsAFullDevice) {
-    flatten::Flatten rule;
+    flatten::Flatten rule(Isa::baseline);
     uint8_t in[16], out[16];
     memory_io::ScriptedSource source;
     source.pieces = {{"abc"}};
@@ -153,7 +154,7 @@ TEST(Pump, AWriteThatMovesNothingIsAFullDevice) {
 }
 
 TEST(Pump, AFailedReadStillWritesWhatCameBefore) {
-    minuscule::Minuscule rule;
+    minuscule::Minuscule rule(Isa::baseline);
     uint8_t in[64], out[64];
     memory_io::ScriptedSource source;
     source.pieces = {{"abC"}, {"", EISDIR}, {"never"}};
@@ -165,7 +166,7 @@ TEST(Pump, AFailedReadStillWritesWhatCameBefore) {
 }
 
 TEST(Pump, AFailedReadAndAFailedWriteReportTheWrite) {
-    flatten::Flatten rule;
+    flatten::Flatten rule(Isa::baseline);
     uint8_t in[64], out[64];
     memory_io::ScriptedSource source;
     source.pieces = {{"abc"}, {"", EIO}};

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cpu.h"
 #include "flatten.h"
 #include "minuscule.h"
 #include "stutter.h"
@@ -21,6 +22,14 @@ std::string run_rule(filter::Rule& rule, const std::string& input) {
     filter::Result result = filter::pump(rule, source, sink, in, out);
     EXPECT_EQ(result.outcome, filter::Outcome::done);
     return sink.written;
+}
+
+// The paths of a rule that this processor has: each case runs on every one.
+std::vector<filter::cpu::Isa> runnable(std::span<const filter::cpu::Isa> paths) {
+    std::vector<filter::cpu::Isa> isas;
+    for (filter::cpu::Isa isa : paths)
+        if (filter::cpu::supports(isa)) isas.push_back(isa);
+    return isas;
 }
 
 std::string every_byte() {
@@ -65,21 +74,24 @@ TEST(Stutter, RepeatsAllButLineEnds) {
         {3, std::string("\0\xff", 2), std::string("\0\0\0\xff\xff\xff", 6)},
         {2, "last line", "llaasstt  lliinnee"},
     };
-    for (const Case& c : cases) {
-        stutter::Stutter rule(c.count);
-        EXPECT_EQ(run_rule(rule, c.in), c.out) << c.count << " \"" << c.in << '"';
-    }
+    for (filter::cpu::Isa isa : runnable(stutter::Stutter::paths))
+        for (const Case& c : cases) {
+            stutter::Stutter rule(c.count, isa);
+            EXPECT_EQ(run_rule(rule, c.in), c.out) << filter::cpu::name(isa) << ' ' << c.count << " \"" << c.in << '"';
+        }
 }
 
 TEST(Minuscule, FoldsOnlyTheTwentySixCapitals) {
-    minuscule::Minuscule rule;
-    EXPECT_EQ(run_rule(rule, "HeLLo, World 42!\n@[`{"), "hello, world 42!\n@[`{");
-
     std::string expected = every_byte();
     for (char& c : expected)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    minuscule::Minuscule all;
-    EXPECT_EQ(run_rule(all, every_byte()), expected);
+    for (filter::cpu::Isa isa : runnable(minuscule::Minuscule::paths)) {
+        SCOPED_TRACE(filter::cpu::name(isa));
+        minuscule::Minuscule rule(isa);
+        EXPECT_EQ(run_rule(rule, "HeLLo, World 42!\n@[`{"), "hello, world 42!\n@[`{");
+        minuscule::Minuscule all(isa);
+        EXPECT_EQ(run_rule(all, every_byte()), expected);
+    }
 }
 
 TEST(Flatten, TurnsEachLineEndIntoOneSpace) {
@@ -93,24 +105,28 @@ TEST(Flatten, TurnsEachLineEndIntoOneSpace) {
         {"one\r\ntwo\r\n", "one  two  "},
         {"\t\f  x", "\t\f  x"},
     };
-    for (const Case& c : cases) {
-        flatten::Flatten rule;
-        EXPECT_EQ(run_rule(rule, c.in), c.out) << '"' << c.in << '"';
-    }
     std::string expected = every_byte();
     expected['\n'] = ' ';
     expected['\r'] = ' ';
-    flatten::Flatten all;
-    EXPECT_EQ(run_rule(all, every_byte()), expected);
+    for (filter::cpu::Isa isa : runnable(flatten::Flatten::paths)) {
+        SCOPED_TRACE(filter::cpu::name(isa));
+        for (const Case& c : cases) {
+            flatten::Flatten rule(isa);
+            EXPECT_EQ(run_rule(rule, c.in), c.out) << '"' << c.in << '"';
+        }
+        flatten::Flatten all(isa);
+        EXPECT_EQ(run_rule(all, every_byte()), expected);
+    }
 }
 
 TEST(Stutter, EveryByteValueAgreesWithTheModel) {
-    for (int32_t count : {1, 2, 7}) {
-        reference::Model model{reference::Tool::stutter, static_cast<size_t>(count)};
-        model.feed(every_byte());
-        stutter::Stutter rule(count);
-        EXPECT_EQ(run_rule(rule, every_byte()), model.output) << count;
-    }
+    for (filter::cpu::Isa isa : runnable(stutter::Stutter::paths))
+        for (int32_t count : {1, 2, 7}) {
+            reference::Model model{reference::Tool::stutter, static_cast<size_t>(count)};
+            model.feed(every_byte());
+            stutter::Stutter rule(count, isa);
+            EXPECT_EQ(run_rule(rule, every_byte()), model.output) << filter::cpu::name(isa) << ' ' << count;
+        }
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "filter.h"
+#include "pump.h"
 
 namespace memory_io {
 

@@ -20,13 +20,16 @@ namespace model_check {
 
 using reference::Tool;
 
-// One rule of each program, on the instruction set given or on the one the
-// program itself would pick.
+// In place of an instruction set: each rule on the path its program picks
+// on this processor.
+inline constexpr std::nullopt_t picked = std::nullopt;
+
+// One rule of each program, on the instruction set given, or picked.
 struct Rules {
-    Rules(int32_t count, std::optional<filter::cpu::Isa> isa = {})
-        : stutter(isa ? stutter::Stutter(count, *isa) : stutter::Stutter(count)),
-          minuscule(isa ? minuscule::Minuscule(*isa) : minuscule::Minuscule()),
-          flatten(isa ? flatten::Flatten(*isa) : flatten::Flatten()) {}
+    Rules(int32_t count, std::optional<filter::cpu::Isa> isa)
+        : stutter(count, isa.value_or(filter::cpu::best(stutter::Stutter::paths))),
+          minuscule(isa.value_or(filter::cpu::best(minuscule::Minuscule::paths))),
+          flatten(isa.value_or(filter::cpu::best(flatten::Flatten::paths))) {}
 
     filter::Rule& of(Tool program) {
         switch (program) {

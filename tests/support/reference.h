@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "filter.h"
+#include "front.h"
 
 namespace reference {
 

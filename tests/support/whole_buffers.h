@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "filter.h"
+#include "front.h"
 #include "reference.h"
 
 namespace whole_buffers {

@@ -1,6 +1,6 @@
 // The pump: the rule between a source and a sink, with the output buffer
 // that decides when what it produced is written.
-#include "filter.h"
+#include "pump.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,0 +1,50 @@
+// What a program gives the streaming layer: its byte rule, and what it says
+// about itself. A rule turns input bytes into output bytes and says where the
+// output must be flushed; the layer does all the reading and writing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "cpu.h"
+
+namespace filter {
+
+// What one call of a byte rule did.
+struct Step {
+    size_t consumed;  // input bytes fully handled
+    size_t produced;  // bytes placed at the start of the output space
+    size_t flushed;   // produced bytes up to and including the last flush point; 0 if none
+};
+
+class Rule {
+public:
+    // Transforms a prefix of `in` into `out`. Whenever both are non-empty it
+    // produces at least one byte: the layer writes out a full buffer of held
+    // bytes to give it room. A rule may keep state between calls (a byte half
+    // repeated), but consumes a byte only once all its output is produced.
+    // The rest of `out`, past what it produced, is the rule's scratch space.
+    virtual Step transform(std::span<const uint8_t> in, std::span<uint8_t> out) = 0;
+
+protected:
+    ~Rule() = default;
+};
+
+// Makes the program's rule on the instruction set chosen for it, from the
+// command line. The rule must outlive the run.
+using Build = Rule& (*)(cpu::Isa isa, int argc, char** argv);
+
+// What a program says about itself when asked on its command line, and the
+// instruction sets its rule has. The layer writes the rest of --help
+// (options, environment, exit status, where the manual is) and all of
+// --version but the name.
+struct Program {
+    const char* name;                                        // in messages and in the version line
+    const char* synopsis;                                    // after the name in the usage line: " [COUNT]"
+    const char* about;                                       // what it does and where it flushes, whole lines
+    std::span<const cpu::Isa> paths;                         // the rule's, as cpu::best takes them
+    const char* arguments = "other arguments are ignored.";  // after "Reads standard input only; "
+};
+
+}  // namespace filter
