@@ -180,7 +180,8 @@ public:
             // The last line end is the flush point, and every byte after it
             // was written `count` times.
             const size_t bulk = at.consumed - start;
-            if (size_t p = filter::through_last(in.data() + start, bulk, filter::is_line_end))
+            const auto is_line_end = [](uint8_t c) { return filter::is_line_end(c); };
+            if (size_t p = filter::through_last_on(plan_.path, in.data() + start, bulk, is_line_end))
                 at.flushed = at.produced - (bulk - p) * count_;
         }
         // What is left when the wide stores run out of room, byte by byte.

@@ -189,6 +189,43 @@ TEST(Minuscule, FindsTheLastUnchangedByteHoweverFarBack) {
     }
 }
 
+// stutter's flush point is just past its last line end, however far back it
+// is in the chunk, and whichever kernels wrote the bytes around it: near
+// the end, in the long blocks of the scan back or between them, or none.
+TEST(Stutter, FlushesAfterTheLastLineEndHoweverFarBack) {
+    for (Isa isa : stutter::Stutter::paths) {
+        if (!filter::cpu::supports(isa)) continue;
+        for (int32_t count : {1, 3, 17, 100}) {
+            stutter::Stutter rule(count, isa);
+            for (size_t size : {1u, 63u, 64u, 65u, 319u, 320u, 321u, 576u, 577u, 1000u, 4103u}) {
+                std::vector<size_t> points;
+                for (size_t point = 0; point < size; point += 1 + point / 4) points.push_back(point);
+                points.push_back(size);  // none there
+                for (size_t point : points) {
+                    // A line end at `point`, if it is inside, and one before
+                    // it, which is not the last.
+                    std::string in(size, 'x');
+                    if (point < size) in[point] = point % 2 != 0 ? '\r' : '\n';
+                    if (point > 1) in[point / 2] = '\n';
+                    size_t produced = 0, flushed = 0;
+                    for (char c : in) {
+                        produced += filter::is_line_end(static_cast<uint8_t>(c)) ? 1 : static_cast<size_t>(count);
+                        if (filter::is_line_end(static_cast<uint8_t>(c))) flushed = produced;
+                    }
+                    std::vector<uint8_t> out(produced);
+                    const filter::Step step =
+                        rule.transform({reinterpret_cast<const uint8_t*>(in.data()), size}, {out.data(), out.size()});
+                    SCOPED_TRACE(testing::Message() << filter::cpu::name(isa) << " count " << count << " size " << size
+                                                    << " point " << point);
+                    EXPECT_EQ(step.consumed, size);
+                    EXPECT_EQ(step.produced, produced);
+                    EXPECT_EQ(step.flushed, flushed);
+                }
+            }
+        }
+    }
+}
+
 std::string case_name(const testing::TestParamInfo<RuleOnPath>& info) {
     return std::string(programs::name(info.param.program)) + "_" + filter::cpu::name(info.param.isa);
 }
