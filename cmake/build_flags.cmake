@@ -1,6 +1,11 @@
 # How the programs are compiled and linked beyond the build type: statically
 # where that links, and with the distribution's hardening for its packages.
 
+# The byte rules' -O3 comes after every flag of the build type and of
+# CXXFLAGS, so it wins over a packager's -O0 (Debian's noopt); off, the rules
+# compile as the rest does.
+option(FILTERS_OPTIMIZE_RULES "Compile the byte rules with -O3 whatever the build type and CXXFLAGS ask" ON)
+
 # A static program starts in about two thirds of the time and needs half the
 # memory: no dynamic loader, no shared library to map. The presets ask for it;
 # a plain configure, as a distribution's build makes it, links the C library

@@ -15,7 +15,7 @@ eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
 export CXXFLAGS="$CPPFLAGS $CXXFLAGS" LDFLAGS
 build=$work/build
 {
-    "$cmake" -S "$source_dir" -B "$build" -DFILTERS_BUILD_TESTS=OFF
+    "$cmake" -S "$source_dir" -B "$build" -DBUILD_TESTING=OFF
     "$cmake" --build "$build"
     (cd "$build" && "$cpack")
 } > "$work/build.log" 2>&1 || { tail -n 30 "$work/build.log"; fail "configure, build or cpack failed"; }
