@@ -12,6 +12,9 @@ endif()
 set(FILTERS_COPYRIGHT "${CMAKE_MATCH_1}")
 set(filters_license "${CMAKE_MATCH_2}")
 string(REGEX REPLACE "^[0-9, -]+ " "" FILTERS_AUTHORS "${FILTERS_COPYRIGHT}")
+# Where the licence's text is, for the texts that go where no package carries
+# LICENSE.
+set(FILTERS_LICENSE_URL https://spdx.org/licenses/MIT.html)
 
 # Placeholders for whoever publishes the packages.
 set(FILTERS_PACKAGE_MAINTAINER "Filters developers <filters@example.org>"

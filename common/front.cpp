@@ -102,8 +102,11 @@ int help(const Program& program) {
     text.add(
         ".\n"
         "\n"
-        "Exit status: 0 when all input was read and all output written, 1 when a read\n"
-        "or a write failed.\n"
+        "Exit status: 0 when all input was read and all output written; 1 when a read\n"
+        "or a write failed, or when ");
+    text.add(cpu::cap_variable);
+    text.add(
+        " names no instruction set above.\n"
         "\n"
         "Report bugs at " FILTERS_HOMEPAGE "\n");
 #ifdef _WIN32
@@ -125,7 +128,7 @@ int version(const Program& program) {
                     "Copyright (C) ",
                     FILTERS_COPYRIGHT,
                     ".\n"
-                    "License: MIT (the file LICENSE).\n"
+                    "License: MIT <" FILTERS_LICENSE_URL ">.\n"
                     "This is free software: you are free to change and redistribute it.\n"
                     "There is NO WARRANTY, to the extent permitted by law.\n"});
     return answer(program.name, text.bytes());

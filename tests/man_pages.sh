@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The manual pages: groff finds nothing to warn about, each names the project's
-# version and gives the line --version writes, and every printf example in
-# them gives the output the page shows.
+# The manual pages: groff finds nothing to warn about, no line is wider than
+# 80 columns, each names the project's version and gives the line --version
+# writes, and every printf example in them gives the output the page shows.
 # Usage: man_pages.sh BIN_DIR "PACKAGE VERSION" PAGE...
 set -euo pipefail
 bin=$1 release=$2
@@ -23,6 +23,18 @@ for page in "$@"; do
     done
     if ! grep -qF ".TH ${name^^} 1 " "$page" || ! grep -q "^\.TH .* \"$release\" " "$page"; then
         echo "$name: .TH does not name $release"
+        status=1
+    fi
+    # An 80-column terminal, or Notepad for the Windows form: no line wider.
+    for form in 0 1; do
+        if groff -man -Tascii -P-cbou -rLL=80n -rWI="$form" "$page" | grep -n '^.\{81,\}'; then
+            echo "$name: lines over 80 columns (-rWI=$form)"
+            status=1
+        fi
+    done
+    # EXIT STATUS names every way to status 1, the unknown instruction set too.
+    if ! groff -man -Tascii -P-cbou "$page" | sed -n '/^EXIT STATUS/,/^[A-Z]/p' | grep -q BYTE_FILTERS_ISA; then
+        echo "$name: EXIT STATUS says nothing of BYTE_FILTERS_ISA"
         status=1
     fi
     if grep -nE '@[A-Z_]+@' "$page"; then

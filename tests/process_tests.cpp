@@ -121,7 +121,7 @@ TEST(Programs, AnswerHelpAndVersionWithoutReading) {
                 EXPECT_EQ(lines, (std::vector<std::string>{
                                      name + " (" FILTERS_PACKAGE ") " FILTERS_VERSION,
                                      "Copyright (C) 2026 The byte-filters authors.",
-                                     "License: MIT (the file LICENSE).",
+                                     "License: MIT <" FILTERS_LICENSE_URL ">.",
                                      "This is free software: you are free to change and redistribute it.",
                                      "There is NO WARRANTY, to the extent permitted by law.",
                                  }));
@@ -138,6 +138,10 @@ TEST(Programs, AnswerHelpAndVersionWithoutReading) {
                     at = out.find("\n" + line, at);
                     EXPECT_NE(at, std::string::npos) << line << " in\n" << out;
                 }
+                // Its exit status names the unknown instruction set too.
+                const size_t status = out.find("\nExit status: ");
+                const std::string status_text = out.substr(status, out.find("\n\n", status) - status);
+                EXPECT_NE(status_text.find("BYTE_FILTERS_ISA"), std::string::npos) << status_text;
             }
             child.close_input();
             close(child.err);
