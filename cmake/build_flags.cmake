@@ -12,8 +12,19 @@ option(FILTERS_OPTIMIZE_RULES "Compile the byte rules with -O3 whatever the buil
 # dynamically. Position-independent (-static-pie), so that every strip,
 # llvm-strip included, can strip it, and its addresses are randomised.
 option(FILTERS_STATIC "Link the programs statically where the C and C++ libraries allow it" OFF)
+# The static tarballs promise static programs: where none link, their
+# configure stops rather than pack dynamic ones under that name.
+option(FILTERS_STATIC_REQUIRED "Stop the configure where the programs cannot link statically" OFF)
+if(FILTERS_STATIC_REQUIRED)
+  set(FILTERS_STATIC ON)
+endif()
+set(filters_static_unavailable "Static linking is unavailable here, and this build promises static programs "
+    "(FILTERS_STATIC_REQUIRED, the tarball presets): ")
 set(FILTERS_STATIC_LINK "")
 if(FILTERS_STATIC AND APPLE)
+  if(FILTERS_STATIC_REQUIRED)
+    message(FATAL_ERROR ${filters_static_unavailable} "Apple's linker makes no static programs.")
+  endif()
   message(STATUS "The programs link dynamically: Apple's linker makes no static programs")
 elseif(FILTERS_STATIC AND NOT WIN32) # the Windows toolchain files link the runtime in themselves
   include(CheckCXXSourceCompiles)
@@ -29,6 +40,10 @@ elseif(FILTERS_STATIC AND NOT WIN32) # the Windows toolchain files link the runt
     set(FILTERS_STATIC_LINK -static-pie)
     add_compile_options(-fPIE)
     message(STATUS "The programs link statically (-static-pie)")
+  elseif(FILTERS_STATIC_REQUIRED)
+    message(FATAL_ERROR ${filters_static_unavailable} "a -static-pie link fails (no static C or C++ library; "
+                        "glibc-static and libstdc++-static on Fedora). The package preset makes the .deb "
+                        "and the RPM, linked dynamically.")
   else()
     message(STATUS "The programs link dynamically: a -static-pie link fails here (no static C or C++ library?)")
   endif()

@@ -16,6 +16,11 @@ if(CPACK_GENERATOR MATCHES "^(DEB|RPM)$" AND NOT CPACK_FILTERS_SYSTEM_PACKAGES)
                       "this build's are static or for Windows. Configure a build folder without "
                       "-DFILTERS_STATIC=ON (the package preset) for it.")
 endif()
+if(CPACK_GENERATOR STREQUAL "TGZ" AND NOT CPACK_FILTERS_STATIC_PROGRAMS)
+  message(FATAL_ERROR "The tarball holds static programs, for any Linux of their processor; this build's "
+                      "are linked dynamically. Make it with the tarball preset, where static linking is "
+                      "available.")
+endif()
 
 # The same packages from every build of a commit: their files' times are the
 # commit's, or the release date's in NEWS.md where there is no git.

@@ -92,22 +92,19 @@ else()
   endif()
   install(FILES ${filters_installed_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
 
-  # The README links the pages of docs/ and NEWS.md, so they go where it goes.
-  file(GLOB filters_doc_pages ${PROJECT_SOURCE_DIR}/docs/*.md)
+  # The README links the pages of docs/ and NEWS.md, and the pages the
+  # pictures they show, so they all go where it goes.
+  file(GLOB filters_doc_files ${PROJECT_SOURCE_DIR}/docs/*.md ${PROJECT_SOURCE_DIR}/docs/*.svg)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/NEWS.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
           COMPONENT docs)
-  install(FILES ${filters_doc_pages} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs COMPONENT docs)
+  install(FILES ${filters_doc_files} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs COMPONENT docs)
   # LICENSE goes only into a package, once, where its kind keeps licences:
-  # Debian's copyright file, the RPM's %license, the archives' top. A
-  # distribution's own build, which installs with cmake --install, puts it
-  # there itself, and would find a copy anywhere else one too many.
+  # Debian's copyright file, the RPM's %license, the same place in the
+  # tarball. A distribution's own build, which installs with cmake --install,
+  # puts it there itself, and would find a copy anywhere else one too many.
   set(filters_license_destination ${CMAKE_INSTALL_DATAROOTDIR}/licenses/${PROJECT_NAME})
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${filters_license_destination} COMPONENT license
           EXCLUDE_FROM_ALL)
-  # The tarball shows them at its top.
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/NEWS.md ${PROJECT_SOURCE_DIR}/LICENSE
-          DESTINATION . COMPONENT archive EXCLUDE_FROM_ALL)
-  install(FILES ${filters_doc_pages} DESTINATION docs COMPONENT archive EXCLUDE_FROM_ALL)
 
   # Debian's own: the licence in its machine-readable form, the changelog,
   # and lintian's one false alarm.
@@ -147,7 +144,9 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_FILTERS_COMPONENTS_DEB programs docs debian) # the licence is in Debian's copyright
 set(CPACK_FILTERS_COMPONENTS_RPM programs docs license)
 set(CPACK_FILTERS_COMPONENTS_ZIP programs docs license)
-set(CPACK_FILTERS_COMPONENTS_TGZ programs archive) # README.md and LICENSE at its top
+# The tarball is the RPM's tree, so that its bin/ and share/ copied anywhere
+# take the documents and the licence with them.
+set(CPACK_FILTERS_COMPONENTS_TGZ programs docs license)
 foreach(generator IN ITEMS DEB RPM ARCHIVE)
   set(CPACK_${generator}_COMPONENT_INSTALL ON)
 endforeach()
@@ -197,11 +196,13 @@ set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${FILTERS_PACKAGE_MAINTAINER}
 %define clamp_mtime_to_source_date_epoch 1")
 
 # What `cpack` makes with no -G. A .deb or an RPM holds only programs that
-# use the system's C library; package_contents.cmake refuses the others.
+# use the system's C library, the tarball only static ones;
+# package_contents.cmake refuses the others.
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
 elseif(FILTERS_STATIC_LINK)
   set(CPACK_GENERATOR TGZ)
+  set(CPACK_FILTERS_STATIC_PROGRAMS ON)
 else()
   set(CPACK_GENERATOR DEB RPM)
   set(CPACK_FILTERS_SYSTEM_PACKAGES ON)

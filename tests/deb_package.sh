@@ -59,6 +59,9 @@ done
 for program in "${programs[@]}"; do
     cmp <(zcat "$work/root/usr/share/man/man1/$program.1.gz") "$build/man/$program.1"
 done
+check_documents "$work/root/usr" share/doc/byte-filters
+zcat "$work/root/usr/share/man/man1/stutter.1.gz" | grep -qF /usr/share/doc/byte-filters/copyright \
+    || fail "the manual pages do not say where the package keeps the licence"
 
 # The package's one lintian override holds: of the calls that fortify could
 # check, the programs make only read and poll, whose buffers come from the

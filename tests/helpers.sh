@@ -73,12 +73,22 @@ machine() {
     done | sort -u
 }
 
-# Every file the README in `dir` links to is beside it there: the README
-# goes out with the pages it points at.
-check_links() {
-    local dir=$1 target
-    for target in $(grep -o '](\([^)#:]*\))' "$dir/README.md" | sed 's/^](//; s/)$//' | sort -u); do
-        [ -e "$dir/$target" ] || fail "$dir/README.md links $target, which is not beside it"
+# The documents installed under `root` in `docdir` (relative to it): the
+# README is there, and every file that a document links to or shows is beside
+# it; the manual pages in share/man/man1 name that folder, and every page of
+# docs/ they send readers to is in it.
+check_documents() {
+    local root=$1 docdir=$2 document target
+    [ -f "$root/$docdir/README.md" ] || fail "no $docdir/README.md"
+    while IFS= read -r document; do
+        for target in $(grep -o '](\([^)#:]*\))' "$document" | sed 's/^](//; s/)$//' | sort -u); do
+            [ -e "$(dirname "$document")/$target" ] || fail "${document#"$root"/} links $target, which is not beside it"
+        done
+    done < <(find "$root/$docdir" -name '*.md')
+    zcat -f "$root"/share/man/man1/*.1* > "$work/pages"
+    grep -qF "$docdir" "$work/pages" || fail "the manual pages do not name $docdir"
+    for target in $(grep -o 'docs/[a-z_]*\.md' "$work/pages" | sort -u); do
+        [ -f "$root/$docdir/$target" ] || fail "the manual pages name $target, which is not in $docdir"
     done
 }
 

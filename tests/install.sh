@@ -21,10 +21,9 @@ done
 for program in "${programs[@]}"; do
     ! readelf -S "$work/prefix/bin/$program" | grep -q '\.symtab' || fail "$program is not stripped"
 done
-# What only the packages hold stays out of an install: the archive's top
-# files, and LICENSE, which each distribution keeps in its own place.
-[ "$(find "$work/prefix" -maxdepth 1 -type f)" = "" ] || fail "the archive's top files were installed"
+# LICENSE stays out of an install: each distribution keeps it in its own place.
+[ "$(find "$work/prefix" -maxdepth 1 -type f)" = "" ] || fail "cmake --install put files at the prefix's top"
 [ "$(find "$work/prefix" -name 'LICENSE*')" = "" ] || fail "cmake --install put down a LICENSE"
-check_links "$work/prefix/$docdir"
+check_documents "$work/prefix" "$docdir"
 check_programs "$work/prefix/bin" "$version"
 echo "cmake --install --strip installs the stripped programs, their pages and documents"

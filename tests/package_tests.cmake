@@ -37,8 +37,7 @@ if(FILTERS_PACKAGE_CHECKS)
   endif()
   if("TGZ" IN_LIST FILTERS_PACKAGE_GENERATORS)
     add_test(NAME tarball COMMAND ${FILTERS_BASH} ${filters_tests}/tarball.sh
-             ${PROJECT_BINARY_DIR} ${FILTERS_ARCHIVE_NAME} ${PROJECT_VERSION}
-             $<IF:$<BOOL:${FILTERS_STATIC_LINK}>,static,dynamic> ${filters_runner})
+             ${PROJECT_BINARY_DIR} ${FILTERS_ARCHIVE_NAME} ${PROJECT_VERSION} ${filters_runner})
     list(APPEND filters_package_tests tarball)
   endif()
   if("TGZ" IN_LIST FILTERS_PACKAGE_GENERATORS AND NOT CMAKE_CROSSCOMPILING)

@@ -5,7 +5,8 @@
 # `refuses-static`: g++ behind a script that fails every static link, as a
 # system without a static C library does. Either way the configure says in one
 # line how the programs link, and they link so. A static build refuses to make
-# a .deb.
+# a .deb; without static linking, the tarball preset stops at its configure
+# and a dynamic build refuses to make the tarball.
 # Usage: quick_start.sh CMAKE CPACK SOURCE_DIR VERSION COMPILER
 set -euo pipefail
 cmake=$1 cpack=$2 source_dir=$3 version=$4 compiler=$5
@@ -48,5 +49,18 @@ if [ "$expected" = static ]; then
         fail "cpack -G DEB packed static programs"
     fi
     grep -q 'package preset' "$work/cpack.log" || { cat "$work/cpack.log"; fail "cpack -G DEB fails without saying why"; }
+else
+    # The static tarball is never made of dynamic programs: its preset stops
+    # at the configure, and cpack refuses them.
+    if (cd "$source_dir" && "$cmake" --preset tarball -B "$work/tarball" -DCMAKE_CXX_COMPILER="$compiler") \
+        > "$work/tarball.log" 2>&1; then
+        fail "cmake --preset tarball configured without static linking"
+    fi
+    grep -q 'Static linking is unavailable' "$work/tarball.log" \
+        || { cat "$work/tarball.log"; fail "cmake --preset tarball fails without saying why"; }
+    if (cd "$build" && "$cpack" -G TGZ) > "$work/cpack.log" 2>&1; then
+        fail "cpack -G TGZ packed dynamic programs"
+    fi
+    grep -q 'tarball preset' "$work/cpack.log" || { cat "$work/cpack.log"; fail "cpack -G TGZ fails without saying why"; }
 fi
 echo "the quick start with $5 links the programs ${expected}ally and installs them stripped"

@@ -57,4 +57,7 @@ case $architecture in
 esac
 [ -z "$elf" ] || [ "$(machine "$work/root/usr/bin")" = "$elf" ] || fail "the programs are not for $architecture"
 check_programs "$work/root/usr/bin" "$version"
+check_documents "$work/root/usr" share/doc/byte-filters
+zcat "$work/root/usr/share/man/man1/stutter.1.gz" | grep -qF share/licenses/byte-filters/LICENSE \
+    || fail "the manual pages do not say where the package keeps the licence"
 echo "$(basename "$rpm") holds and runs all three programs"

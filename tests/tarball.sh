@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # The tarball that cpack made in BUILD_DIR: named for the programs' processor,
-# holding the programs, the manual pages, LICENSE, NEWS.md, README.md and the
-# pages it links in docs/; the README's line that unpacks it where it is;
-# programs linked as asked, for that processor, and running (through RUNNER
+# holding the tree the RPM installs, the programs, the manual pages, the
+# documents and LICENSE; the README's line that unpacks it where it is;
+# programs linked statically, for that processor, and running (through RUNNER
 # when they are for another machine).
-# Usage: tarball.sh BUILD_DIR PACKAGE_FILE_NAME VERSION static|dynamic [RUNNER...]
+# Usage: tarball.sh BUILD_DIR PACKAGE_FILE_NAME VERSION [RUNNER...]
 set -euo pipefail
-build=$1 name=$2 version=$3 linked=$4
-shift 4
+build=$1 name=$2 version=$3
+shift 3
 source "$(dirname "$0")/helpers.sh"
 runner=("$@")
 need readelf
@@ -19,14 +19,16 @@ tarball=$build/$name.tar.gz
 readme_installs "$tarball" "tar -xzf "
 tar -tzvf "$tarball" | tee "$work/contents"
 tar -tzf "$tarball" | grep -v '/$' | sort > "$work/names"
+docdir=share/doc/byte-filters license=share/licenses/byte-filters/LICENSE
 {
     printf "$name/%s\n" "${programs[@]/#/bin/}" "${programs[@]/#/share/man/man1/}" | sed "s|/man1/.*|&$pages|"
-    printf "$name/%s\n" LICENSE NEWS.md README.md
-    (cd "$(dirname "$0")/.." && printf "$name/%s\n" docs/*.md)
+    printf "$name/$docdir/%s\n" NEWS.md README.md
+    (cd "$(dirname "$0")/.." && printf "$name/$docdir/%s\n" docs/*.md docs/*.svg)
+    echo "$name/$license"
 } | sort > "$work/expected"
 diff "$work/expected" "$work/names" || fail "the tarball does not hold exactly the files above"
 tar -xzf "$tarball" -C "$work"
-[ "$(linking "$work/$name/bin")" = "$linked " ] || fail "the programs in the tarball are not all $linked"
+[ "$(linking "$work/$name/bin")" = "static " ] || fail "the programs in the tarball are not all static"
 processor=${name##*-}
 case $processor in
     x86_64) elf="Advanced Micro Devices X86-64" ;;
@@ -35,6 +37,8 @@ case $processor in
 esac
 [ -z "$elf" ] || [ "$(machine "$work/$name/bin")" = "$elf" ] || fail "the programs are not for $processor"
 check_programs "$work/$name/bin" "$version"
-cmp "$work/$name/LICENSE" "$(dirname "$0")/../LICENSE"
-check_links "$work/$name"
+cmp "$work/$name/$license" "$(dirname "$0")/../LICENSE"
+zcat -f "$work/$name/share/man/man1/stutter.1$pages" | grep -qF "$license" \
+    || fail "the manual pages do not say where the tarball keeps LICENSE"
+check_documents "$work/$name" "$docdir"
 echo "$(basename "$tarball") holds and runs all three programs"
