@@ -38,7 +38,7 @@ esac
 [ -z "$elf" ] || [ "$(machine "$work/$name/bin")" = "$elf" ] || fail "the programs are not for $processor"
 check_programs "$work/$name/bin" "$version"
 cmp "$work/$name/$license" "$(dirname "$0")/../LICENSE"
-zcat -f "$work/$name/share/man/man1/stutter.1$pages" | grep -qF "$license" \
+zcat -f "$work/$name/share/man/man1/stutter$pages" | grep -qF "$license" \
     || fail "the manual pages do not say where the tarball keeps LICENSE"
 check_documents "$work/$name" "$docdir"
 echo "$(basename "$tarball") holds and runs all three programs"

@@ -20,8 +20,8 @@ diff "$work/expected" "$work/names" || fail "the ZIP does not hold exactly the f
 dir=$work/$name
 
 case $name in
-    *-win64) pe='PE32+ executable' ;;
-    *) pe='PE32 executable' ;;
+    *-win64) pe='PE32+ executable' runs_on='run on 64-bit Windows only' ;;
+    *) pe='PE32 executable' runs_on='run on 32-bit and 64-bit Windows' ;;
 esac
 for program in "${programs[@]}"; do
     file "$dir/$program.exe" | grep -qF "$pe" || fail "$program.exe is not a $pe: $(file "$dir/$program.exe")"
@@ -34,6 +34,18 @@ for text in "$dir"/*.txt; do
     ! grep -nE 'SIGPIPE|/usr/|^ *\$ |\<man\>|printf' "$text" || fail "$(basename "$text") is written for Unix"
     ! tr -d '\r' < "$text" | awk 'length > 80 { print FILENAME ": " FNR ": " $0; bad = 1 } END { exit !bad }' \
         || fail "$(basename "$text") has lines over 80 columns"
+done
+# Each heading's underline is as long as the heading.
+for text in "$dir"/*.txt; do
+    ! tr -d '\r' < "$text" | awk '/^(=+|-+)$/ && NR > 1 && length($0) != length(above) {
+        print FILENAME ": " FNR ": " above; bad = 1 } { above = $0 } END { exit !bad }' \
+        || fail "$(basename "$text") has an underline that is not as long as its heading"
+done
+grep -qF "$runs_on" "$dir/README.txt" || fail "README.txt does not say that the programs $runs_on"
+# Every file the texts name is in the ZIP.
+for named in $(tr -d '\r' < "$dir/README.txt" | sed -n '/^The files$/,$p' | grep -oE '[A-Za-z]+\.(exe|txt)') \
+    $(cat "$dir"/*.txt | grep -oE '\<[A-Z]+\.txt\>'); do
+    [ -f "$dir/$named" ] || fail "the texts name $named, which the ZIP lacks"
 done
 for topic in 'cmd.exe' 'PowerShell' 'Ctrl-Z' 'CR LF' "$version"; do
     grep -qF "$topic" "$dir/README.txt" || fail "README.txt says nothing of $topic"
