@@ -11,16 +11,17 @@ int write_all(Sink& sink, std::span<const uint8_t> first, std::span<const uint8_
     if (first.empty()) std::swap(first, second);
     while (!first.empty()) {
         Transfer sent = second.empty() ? sink.write(first) : sink.write_both(first, second);
+        // What went out never goes again, even where the write then failed.
+        if (sent.count < first.size()) {
+            first = first.subspan(sent.count);
+        } else {
+            first = second.subspan(sent.count - first.size());
+            second = {};
+        }
         if (sent.error == 0) {
             // A write that moves nothing and reports nothing would be retried
             // for ever: it is taken, as careful tools take it, for a full device.
             if (sent.count == 0) return ENOSPC;
-            if (sent.count < first.size()) {
-                first = first.subspan(sent.count);
-            } else {
-                first = second.subspan(sent.count - first.size());
-                second = {};
-            }
         } else if (would_block(sent.error)) {
             sink.wait();
         } else if (sent.error != EINTR) {

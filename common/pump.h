@@ -40,7 +40,9 @@ class Sink {
 public:
     virtual Transfer write(std::span<const uint8_t> from) = 0;
     // `first` then `second` in one write where the sink can gather them; a
-    // sink that cannot takes `first` alone, which is a short write.
+    // sink that cannot takes `first` alone, which is a short write, or
+    // writes both in turn and reports a failure of `second` with the count
+    // of `first`. What a failed write may have moved is never written again.
     virtual Transfer write_both(std::span<const uint8_t> first, std::span<const uint8_t> second) {
         (void)second;
         return write(first);

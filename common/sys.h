@@ -8,8 +8,9 @@
 
 namespace sys {
 
-// Result of a single read or write: `count` bytes moved, or `error` (an errno
-// value) set. A read of 0 bytes without error is end of input.
+// Result of a single read or write: `count` bytes moved, and `error` (an
+// errno value) set if it failed; a failed write may have moved part of its
+// bytes beyond `count`. A read of 0 bytes without error is end of input.
 struct Transfer {
     size_t count;
     int error;
@@ -21,7 +22,8 @@ inline constexpr int standard_error = 2;
 
 Transfer read(int fd, uint8_t* into, size_t size);
 Transfer write(int fd, const uint8_t* from, size_t size);
-// `first` then `second` in one call where the system gathers writes.
+// `first` then `second` in one call where the system gathers writes; where
+// it cannot, a failure of `second` comes with the whole of `first` counted.
 Transfer write_both(int fd, const uint8_t* first, size_t first_size, const uint8_t* second, size_t second_size);
 // Blocks until `fd` is ready, for a descriptor its parent left non-blocking.
 void wait_readable(int fd);

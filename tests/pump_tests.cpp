@@ -139,6 +139,35 @@ TEST(Pump, AFailedWriteStopsAtOnce) {
     }
 }
 
+// Written in turn, the second piece of a write may fail after the first went
+// whole, and after part of itself went too: the failure is told at once, and
+// nothing is written twice. Only an interrupted or blocked second piece,
+// which moved nothing, is tried again, and only it.
+TEST(Pump, AFailureOfTheSecondPieceIsToldAtOnce) {
+    struct Case {
+        memory_io::Answer second;
+        int result;
+        std::string written;
+        size_t calls;
+    };
+    const Case cases[] = {
+        {{SIZE_MAX, ENOSPC, 3}, ENOSPC, "first|sec", 2}, {{SIZE_MAX, EIO, 0}, EIO, "first|", 2},
+        {{SIZE_MAX, EPIPE, 0}, EPIPE, "first|", 2},      {{SIZE_MAX, EINTR, 0}, 0, "first|second", 3},
+        {{SIZE_MAX, EAGAIN, 0}, 0, "first|second", 3},   {{4}, 0, "first|second", 3},
+    };
+    const std::string first = "first|", second = "second";
+    for (const Case& c : cases) {
+        memory_io::RecordingSink sink;
+        sink.in_turn = true;
+        sink.answers = {{}, c.second};
+        const int result = filter::write_all(sink, {reinterpret_cast<const uint8_t*>(first.data()), first.size()},
+                                             {reinterpret_cast<const uint8_t*>(second.data()), second.size()});
+        EXPECT_EQ(result, c.result) << c.written;
+        EXPECT_EQ(sink.written, c.written);
+        EXPECT_EQ(sink.calls, c.calls) << c.written;
+    }
+}
+
 // A write that moves nothing and reports no error would be retried for ever.
 TEST(Pump, AWriteThatMovesNothingIsAFullDevice) {
     flatten::Flatten rule(Isa::baseline);

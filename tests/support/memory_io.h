@@ -47,10 +47,13 @@ public:
 };
 
 // Answers for successive writes: accept at most `limit` bytes, or fail with
-// `error`. Once the script is used up every write is taken whole.
+// `error`, having moved `uncounted` bytes all the same, as a runtime's write
+// that fills the disk half-way may. Once the script is used up every write
+// is taken whole.
 struct Answer {
     size_t limit = SIZE_MAX;
     int error = 0;
+    size_t uncounted = 0;
 };
 
 class RecordingSink final : public filter::Sink {
@@ -63,6 +66,9 @@ public:
     // Takes both pieces of a two-piece write at once, as writev does; the
     // answer's limit then counts across them.
     bool gathers = false;
+    // Writes the two pieces in turn, each with its own answer, as a system
+    // without gathered writes must.
+    bool in_turn = false;
     int waits = 0;
     size_t calls = 0;
     size_t gathered = 0;  // two-piece writes taken as one
@@ -75,12 +81,21 @@ public:
             answer = answers.front();
             answers.pop_front();
         }
-        if (answer.error != 0) return {0, answer.error};
+        if (answer.error != 0) {
+            written.append(reinterpret_cast<const char*>(from.data()), std::min(from.size(), answer.uncounted));
+            return {0, answer.error};
+        }
         size_t n = std::min(from.size(), answer.limit);
         written.append(reinterpret_cast<const char*>(from.data()), n);
         return {n, 0};
     }
     filter::Transfer write_both(std::span<const uint8_t> first, std::span<const uint8_t> second) override {
+        if (in_turn) {
+            filter::Transfer sent = write(first);
+            if (sent.error != 0 || sent.count < first.size()) return sent;
+            filter::Transfer more = write(second);
+            return {first.size() + more.count, more.error};
+        }
         if (!gathers) return write(first);
         ++gathered;
         std::string both(reinterpret_cast<const char*>(first.data()), first.size());
