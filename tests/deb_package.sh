@@ -63,9 +63,9 @@ check_documents "$work/root/usr" share/doc/byte-filters
 zcat "$work/root/usr/share/man/man1/stutter.1.gz" | grep -qF /usr/share/doc/byte-filters/copyright \
     || fail "the manual pages do not say where the package keeps the licence"
 
-# The package's one lintian override holds: of the calls that fortify could
-# check, the programs make only read and poll, whose buffers come from the
-# caller.
+# The package's one lintian override holds: of the calls that lintian wants
+# fortified, the programs make only read and poll, in their plain forms, as
+# packaging/debian/lintian-overrides explains.
 hardened=/usr/share/lintian/data/binaries/hardened-functions
 if [ -f "$hardened" ]; then
     unchecked=$(for program in "${programs[@]}"; do
