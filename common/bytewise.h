@@ -66,13 +66,13 @@ FILTERS_INLINE size_t map_each_through_last(const uint8_t* __restrict in, uint8_
 
 #if FILTERS_X86
 template <class Map>
-FILTERS_TARGET("avx2")
+FILTERS_TARGET(avx2)
 void map_each_avx2(const uint8_t* in, uint8_t* out, size_t n, Map map) {
     map_each(in, out, n, map);
 }
 
 template <class Map, class Point>
-FILTERS_TARGET("avx2")
+FILTERS_TARGET(avx2)
 size_t map_each_through_last_avx2(const uint8_t* in, uint8_t* out, size_t n, Map map, Point is_point) {
     return map_each_through_last(in, out, n, map, is_point);
 }

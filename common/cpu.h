@@ -9,10 +9,29 @@
 
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
 #define FILTERS_X86 1
-// Compiles one function for a wider instruction set than the build's.
-#define FILTERS_TARGET(isa) __attribute__((target(isa)))
 #else
 #define FILTERS_X86 0
+#endif
+
+#if FILTERS_X86
+// The instruction sets of each x86 path, written once: `first` and `then`
+// are called with each of them, as the compilers' target attribute names it,
+// as glibc's <sys/platform/x86.h> does, and as the macro the compiler defines
+// when the build itself targets it. Each path has the sets of the one below,
+// whose loops it runs too.
+#define FILTERS_SETS_sse2(first, then) first(sse2, SSE2, __SSE2__)
+#define FILTERS_SETS_ssse3(first, then) FILTERS_SETS_sse2(first, then) then(ssse3, SSSE3, __SSSE3__)
+#define FILTERS_SETS_avx2(first, then) FILTERS_SETS_ssse3(first, then) then(avx2, AVX2, __AVX2__)
+#define FILTERS_SETS_avx512(first, then)                                                                      \
+    FILTERS_SETS_avx2(first, then) then(avx512f, AVX512F, __AVX512F__) then(avx512bw, AVX512BW, __AVX512BW__) \
+        then(avx512vbmi, AVX512_VBMI, __AVX512VBMI__) then(avx512vbmi2, AVX512_VBMI2, __AVX512VBMI2__)        \
+            then(bmi2, BMI2, __BMI2__) then(popcnt, POPCNT, __POPCNT__)
+
+#define FILTERS_TARGET_FIRST(attribute, glibc, predefined) #attribute
+#define FILTERS_TARGET_THEN(attribute, glibc, predefined) "," #attribute
+// Compiles one function for the instruction set `isa` (sse2, ssse3, avx2 or
+// avx512), wider than the build's.
+#define FILTERS_TARGET(isa) __attribute__((target(FILTERS_SETS_##isa(FILTERS_TARGET_FIRST, FILTERS_TARGET_THEN))))
 #endif
 
 // Every AArch64 processor has NEON, so its loops need no run-time check.
@@ -45,12 +64,16 @@
 
 #include <cstring>
 #include <span>
+#include <string_view>
 
 namespace filter::cpu {
 
+// The instruction sets, the narrower first: the paths of the rules, and for
+// the loops the sets they need.
 enum class Isa {
     baseline,  // whatever the build targets
 #if FILTERS_X86
+    sse2,  // no path of its own: in the baseline of x86-64, below SSSE3 on 32-bit x86
     ssse3,
     avx2,
     avx512,  // with byte compress (VBMI2): Ice Lake, Zen 4 and later
@@ -64,6 +87,7 @@ inline const char* name(Isa isa) {
     switch (isa) {
         case Isa::baseline: return "baseline";
 #if FILTERS_X86
+        case Isa::sse2: return "sse2";
         case Isa::ssse3: return "ssse3";
         case Isa::avx2: return "avx2";
         case Isa::avx512: return "avx512";
@@ -75,8 +99,7 @@ inline const char* name(Isa isa) {
 }
 
 // The paths this architecture can have, the widest first and the baseline
-// last: the order in which the variable caps the choice, and in which a rule
-// falls back to a narrower path's loops.
+// last: the order in which the variable caps the choice.
 #if FILTERS_X86
 inline constexpr Isa order[] = {Isa::avx512, Isa::avx2, Isa::ssse3, Isa::baseline};
 #elif FILTERS_NEON
@@ -94,12 +117,6 @@ inline size_t rank(Isa isa) {
     return at;
 }
 
-// The next narrower path, or the baseline itself.
-inline Isa below(Isa isa) {
-    const size_t at = rank(isa) + 1;
-    return at < std::size(order) ? order[at] : Isa::baseline;
-}
-
 // The widest rank that the variable's value `wanted` allows: 0 when it is
 // unset or empty, past the end of `order` when it names no path of this
 // architecture.
@@ -110,28 +127,56 @@ inline size_t cap_rank(const char* wanted) {
     return at;
 }
 
-inline bool supports([[maybe_unused]] Isa isa) {
-#if FILTERS_X86 && defined(FILTERS_GLIBC_CPU)
+#if FILTERS_X86
+#define FILTERS_STRING(text) #text
+// A macro the compiler defines for an instruction set it targets reads "1".
+#define FILTERS_BUILD_HAS(attribute, glibc, predefined) &&std::string_view(FILTERS_STRING(predefined)) == "1"
+#if defined(FILTERS_GLIBC_CPU)
+#define FILTERS_CPU_HAS(attribute, glibc, predefined) &&CPU_FEATURE_ACTIVE(glibc)
+#else
+// libgcc also checks that the operating system saves the wider registers.
+#define FILTERS_CPU_HAS(attribute, glibc, predefined) &&__builtin_cpu_supports(#attribute)
+#endif
+#endif
+
+// Whether the build itself targets all of `isa`, so that its baseline has it.
+constexpr bool built_in(Isa isa) {
     switch (isa) {
         case Isa::baseline: return true;
-        case Isa::ssse3: return CPU_FEATURE_ACTIVE(SSSE3);
-        case Isa::avx2: return CPU_FEATURE_ACTIVE(AVX2);
-        case Isa::avx512:
-            return CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512BW) && CPU_FEATURE_ACTIVE(AVX512_VBMI) &&
-                   CPU_FEATURE_ACTIVE(AVX512_VBMI2) && CPU_FEATURE_ACTIVE(BMI2) && CPU_FEATURE_ACTIVE(POPCNT);
+#if FILTERS_X86
+        case Isa::sse2: return true FILTERS_SETS_sse2(FILTERS_BUILD_HAS, FILTERS_BUILD_HAS);
+        case Isa::ssse3: return true FILTERS_SETS_ssse3(FILTERS_BUILD_HAS, FILTERS_BUILD_HAS);
+        case Isa::avx2: return true FILTERS_SETS_avx2(FILTERS_BUILD_HAS, FILTERS_BUILD_HAS);
+        case Isa::avx512: return true FILTERS_SETS_avx512(FILTERS_BUILD_HAS, FILTERS_BUILD_HAS);
+#elif FILTERS_NEON
+        // Every AArch64 processor has it.
+        case Isa::neon: return true;
+#endif
     }
     return false;
-#elif FILTERS_X86
+}
+
+// Whether a loop that needs `needed` may run on the path `path`, whatever
+// processor the path was chosen on: each set has those before it, and every
+// path has what the build targets.
+constexpr bool runs_on(Isa needed, Isa path) {
+    Isa built = Isa::baseline;  // the widest set the build targets
+    for (int isa = 0; isa <= static_cast<int>(order[0]); ++isa)
+        if (built_in(static_cast<Isa>(isa))) built = static_cast<Isa>(isa);
+    return needed <= (path > built ? path : built);
+}
+
+inline bool supports([[maybe_unused]] Isa isa) {
+#if FILTERS_X86
+#if !defined(FILTERS_GLIBC_CPU)
     __builtin_cpu_init();  // in case a static constructor asks before libgcc's has run
+#endif
     switch (isa) {
         case Isa::baseline: return true;
-        // libgcc also checks that the operating system saves the wider registers.
-        case Isa::ssse3: return __builtin_cpu_supports("ssse3");
-        case Isa::avx2: return __builtin_cpu_supports("avx2");
-        case Isa::avx512:
-            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                   __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
-                   __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+        case Isa::sse2: return true FILTERS_SETS_sse2(FILTERS_CPU_HAS, FILTERS_CPU_HAS);
+        case Isa::ssse3: return true FILTERS_SETS_ssse3(FILTERS_CPU_HAS, FILTERS_CPU_HAS);
+        case Isa::avx2: return true FILTERS_SETS_avx2(FILTERS_CPU_HAS, FILTERS_CPU_HAS);
+        case Isa::avx512: return true FILTERS_SETS_avx512(FILTERS_CPU_HAS, FILTERS_CPU_HAS);
     }
     return false;
 #else

@@ -36,7 +36,7 @@ FILTERS_INLINE size_t through_last(const uint8_t* bytes, size_t size, Predicate 
 
 #if FILTERS_X86
 template <class Predicate>
-FILTERS_TARGET("avx2")
+FILTERS_TARGET(avx2)
 size_t through_last_avx2(const uint8_t* bytes, size_t size, Predicate is_point) {
     return through_last(bytes, size, is_point);
 }

@@ -23,19 +23,34 @@ namespace stutter {
 
 using filter::Step;
 
+using filter::cpu::Isa;
+
 struct Shuffles;
 
-// Every loop takes input and output spaces, and says how much of each it
-// used; besides them, each kind takes what it needs. The loops of whole
-// blocks need nothing more; a splat loop needs the count.
-using Blocks = Step (*)(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size);
-using Splats = Step (*)(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count);
+// A kernel: a loop, and the instruction set it is compiled for, which the
+// path that runs it must have. Every loop takes input and output spaces, and
+// says how much of each it used; besides them, each kind takes what it
+// needs. A loop of whole blocks needs nothing more; a splat loop needs the
+// count.
+using BlockLoop = Step (*)(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size);
+using SplatLoop = Step (*)(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count);
+
+struct BlockKernel {
+    BlockLoop run;
+    Isa isa;
+};
+
+struct SplatKernel {
+    SplatLoop run;
+    Isa isa;
+};
 
 // A loop of groups needs the table of shuffles built for the count and its
 // group, the number of bytes each of its shuffles takes.
-struct Groups {
+struct GroupKernel {
     Step (*run)(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table);
     size_t group;
+    Isa isa;
 };
 
 // How far the output moves for a byte: `count`, or 1 for a line end, chosen
@@ -55,8 +70,14 @@ FILTERS_INLINE size_t advance(bool line_end, size_t count) {
 struct Shuffles {
     static constexpr size_t most_group = 8;
 
+    // The row for copies of `bytes`, or for a store of `bytes`. A loop takes
+    // its row from here when it is compiled, not from the table: it stores
+    // through bytes, which may alias the table, so the table's row would be
+    // loaded again after every store.
+    static constexpr size_t row_for(size_t bytes) { return bytes <= 32 ? 32 : 64; }
+
     constexpr Shuffles() = default;
-    constexpr Shuffles(size_t copies, size_t bytes) : count(copies), group(bytes), row(group * count <= 32 ? 32 : 64) {
+    constexpr Shuffles(size_t copies, size_t bytes) : count(copies), group(bytes), row(row_for(group * count)) {
         assert(group >= 2 && group <= most_group && group * count <= row && (row << group) <= sizeof index);
         for (size_t ends = 0; ends < size_t{1} << group; ++ends) {
             uint8_t* shuffle = index + ends * row;
@@ -79,7 +100,7 @@ struct Shuffles {
 // 8-byte stores of its copies, of which the next byte keeps `count` (a line
 // end keeps one).
 template <size_t stores>
-Step splats_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
+Step splats_loop(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
     size_t i = 0, o = 0;
     for (; i < in_size && o + stores * 8 <= out_size; ++i) {
         const uint8_t c = in[i];
@@ -89,6 +110,8 @@ Step splats_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size,
     }
     return {i, o, 0};
 }
+template <size_t stores>
+inline constexpr SplatKernel splats{splats_loop<stores>, Isa::baseline};
 
 // The long splats write exactly a byte's `count` copies, however many: whole
 // stores from where they start (the vector ones aligned after the first, so
@@ -104,7 +127,7 @@ FILTERS_INLINE uint8_t* aligned_after(uint8_t* at) {
 }
 
 // Counts from 8 on any processor.
-inline Step long_splats(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
+inline Step long_splats_loop(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
     assert(count >= 8);
     size_t i = 0, o = 0;
     for (; i < in_size && o + count <= out_size; ++i) {
@@ -116,6 +139,7 @@ inline Step long_splats(const uint8_t* in, size_t in_size, uint8_t* out, size_t 
     }
     return {i, o, 0};
 }
+inline constexpr SplatKernel long_splats{long_splats_loop, Isa::baseline};
 
 // The count 2, 16 bytes at a time: each half of a block becomes up to 16
 // bytes by one shuffle, the same for every processor with SSSE3 or NEON, so built
@@ -131,32 +155,34 @@ struct Reach {
     static constexpr size_t groups = 32 / group, per = groups * group;
     static constexpr size_t reads = (groups - 1) * group + 16 > 32 ? (groups - 1) * group + 16 : 32;
     static constexpr uint32_t low = (uint32_t{1} << group) - 1;  // one group's bits of the mask
+    static constexpr size_t row = Shuffles::row_for(width);
     static size_t writes(size_t count) { return (groups - 1) * group * count + width; }
 };
 
 // The count 1: the bytes themselves.
-inline Step copy(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size) {
+inline Step copy_loop(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size) {
     const size_t n = in_size < out_size ? in_size : out_size;
     std::memcpy(out, in, n);
     return {n, n, 0};
 }
+inline constexpr BlockKernel copy{copy_loop, Isa::baseline};
 
 #if FILTERS_X86
 // Which of the 16 `bytes` are line ends, one bit each.
-FILTERS_TARGET("sse2") inline uint32_t line_ends_of(__m128i bytes) {
+FILTERS_TARGET(sse2) inline uint32_t line_ends_of(__m128i bytes) {
     const __m128i ends =
         _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
     return static_cast<uint32_t>(_mm_movemask_epi8(ends));
 }
 
 // The low 8 of `half`, each twice but the line ends marked in `ends`.
-FILTERS_TARGET("ssse3") inline __m128i doubled(__m128i half, uint32_t ends) {
+FILTERS_TARGET(ssse3) inline __m128i doubled(__m128i half, uint32_t ends) {
     const auto* index = reinterpret_cast<const __m128i*>(pair_shuffles.index + ends * pair_shuffles.row);
     return _mm_shuffle_epi8(half, _mm_load_si128(index));
 }
 
-FILTERS_TARGET("ssse3")
-inline Step pairs_ssse3(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size) {
+FILTERS_TARGET(ssse3)
+inline Step pairs_ssse3_loop(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size) {
     size_t i = 0, o = 0;
     for (; i + 16 <= in_size && o + 32 <= out_size; i += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
@@ -168,14 +194,15 @@ inline Step pairs_ssse3(const uint8_t* in, size_t in_size, uint8_t* out, size_t 
     }
     return {i, o, 0};
 }
+inline constexpr BlockKernel pairs_ssse3{pairs_ssse3_loop, Isa::ssse3};
 
 // Which of the 32 bytes at `at` are line ends, one bit each.
-FILTERS_TARGET("ssse3") inline uint32_t line_ends_ssse3(const uint8_t* at) {
+FILTERS_TARGET(ssse3) inline uint32_t line_ends_ssse3(const uint8_t* at) {
     return line_ends_of(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))) |
            line_ends_of(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16))) << 16;
 }
 
-FILTERS_TARGET("avx2") inline uint32_t line_ends_avx2(const uint8_t* at) {
+FILTERS_TARGET(avx2) inline uint32_t line_ends_avx2(const uint8_t* at) {
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     const __m256i ends = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\n')),
                                          _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\r')));
@@ -184,10 +211,10 @@ FILTERS_TARGET("avx2") inline uint32_t line_ends_avx2(const uint8_t* at) {
 
 // Counts 3 to 8, each group into one 16-byte store.
 template <size_t group>
-FILTERS_TARGET("ssse3")
-Step copies_ssse3_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table) {
-    assert(table.group == group && group * table.count <= 16);
+FILTERS_TARGET(ssse3)
+Step copies_ssse3_loop(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table) {
     using R = Reach<group, 16>;
+    assert(table.group == group && group * table.count <= 16 && table.row == R::row);
     const size_t writes = R::writes(table.count);
     size_t i = 0, o = 0;
     for (; i + R::reads <= in_size && o + writes <= out_size; i += R::per) {
@@ -195,21 +222,23 @@ Step copies_ssse3_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out
         for (size_t j = 0; j < R::groups; ++j) {
             const uint32_t mine = ends >> (j * group) & R::low;
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + j * group));
-            const __m128i index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table.index + mine * table.row));
+            const __m128i index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table.index + mine * R::row));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), _mm_shuffle_epi8(bytes, index));
             o += table.length[mine];
         }
     }
     return {i, o, 0};
 }
+template <size_t group>
+inline constexpr GroupKernel copies_ssse3{copies_ssse3_loop<group>, group, Isa::ssse3};
 
 // Counts 3 to 16, each group into one 32-byte store: the group's 16 bytes in
 // both halves, as the shuffle works within each.
 template <size_t group>
-FILTERS_TARGET("avx2")
-Step copies_avx2_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table) {
-    assert(table.group == group && group * table.count <= 32);
+FILTERS_TARGET(avx2)
+Step copies_avx2_loop(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table) {
     using R = Reach<group, 32>;
+    assert(table.group == group && group * table.count <= 32 && table.row == R::row);
     const size_t writes = R::writes(table.count);
     size_t i = 0, o = 0;
     for (; i + R::reads <= in_size && o + writes <= out_size; i += R::per) {
@@ -218,25 +247,22 @@ Step copies_avx2_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_
             const uint32_t mine = ends >> (j * group) & R::low;
             const __m256i bytes =
                 _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + j * group)));
-            const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table.index + mine * table.row));
+            const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table.index + mine * R::row));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + o), _mm256_shuffle_epi8(bytes, index));
             o += table.length[mine];
         }
     }
     return {i, o, 0};
 }
-
 template <size_t group>
-inline constexpr Groups copies_ssse3{copies_ssse3_by<group>, group};
-template <size_t group>
-inline constexpr Groups copies_avx2{copies_avx2_by<group>, group};
+inline constexpr GroupKernel copies_avx2{copies_avx2_loop<group>, group, Isa::avx2};
 
 // Counts too large for a group's copies to fit one store: 16 bytes at a
 // time, each byte spread over a whole vector by one shuffle and stored
 // `stores` times from where its copies start.
 template <size_t stores>
-FILTERS_TARGET("ssse3")
-Step splats_ssse3_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
+FILTERS_TARGET(ssse3)
+Step splats_ssse3_loop(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
     const size_t writes = 15 * count + stores * 16;
     const __m128i one = _mm_set1_epi8(1);
     size_t i = 0, o = 0;
@@ -252,11 +278,13 @@ Step splats_ssse3_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out
     }
     return {i, o, 0};
 }
+template <size_t stores>
+inline constexpr SplatKernel splats_ssse3{splats_ssse3_loop<stores>, Isa::ssse3};
 
 // The same with 32-byte stores, for counts from 17.
 template <size_t stores>
-FILTERS_TARGET("avx2")
-Step splats_avx2_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
+FILTERS_TARGET(avx2)
+Step splats_avx2_loop(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
     const size_t writes = 15 * count + stores * 32;
     const __m256i one = _mm256_set1_epi8(1);
     size_t i = 0, o = 0;
@@ -274,11 +302,13 @@ Step splats_avx2_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_
     }
     return {i, o, 0};
 }
+template <size_t stores>
+inline constexpr SplatKernel splats_avx2{splats_avx2_loop<stores>, Isa::avx2};
 
 // Any count from 9 on a processor with SSE2 but perhaps no SSSE3, and what
 // the wider loops leave: each byte is `stores` 16-byte stores of its copies.
-FILTERS_TARGET("sse2")
-inline Step splats_sse2(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
+FILTERS_TARGET(sse2)
+inline Step splats_sse2_loop(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
     const size_t stores = (count + 15) / 16;
     size_t i = 0, o = 0;
     for (; i < in_size && o + stores * 16 <= out_size; ++i) {
@@ -289,11 +319,12 @@ inline Step splats_sse2(const uint8_t* in, size_t in_size, uint8_t* out, size_t 
     }
     return {i, o, 0};
 }
+inline constexpr SplatKernel splats_sse2{splats_sse2_loop, Isa::sse2};
 
 // Counts from 32, 16 bytes at a time, each byte spread over a vector by one
 // shuffle: a load for 16 bytes rather than one for each.
-FILTERS_TARGET("avx2")
-inline Step long_splats_avx2(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
+FILTERS_TARGET(avx2)
+inline Step long_splats_avx2_loop(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
     assert(count >= 32);
     const __m256i one = _mm256_set1_epi8(1);
     size_t i = 0, o = 0;
@@ -315,13 +346,12 @@ inline Step long_splats_avx2(const uint8_t* in, size_t in_size, uint8_t* out, si
     }
     return {i, o, 0};
 }
+inline constexpr SplatKernel long_splats_avx2{long_splats_avx2_loop, Isa::avx2};
 
 // The count 2, 32 bytes at a time: all 32 doubled into 64 by one permute,
 // then the second copy of each line end squeezed out by one compress.
-#define STUTTER_AVX512 FILTERS_TARGET("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi2,popcnt")
-
-STUTTER_AVX512
-inline Step pairs_avx512(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size) {
+FILTERS_TARGET(avx512)
+inline Step pairs_avx512_loop(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size) {
     static constexpr auto twice = [] {
         struct {
             alignas(64) uint8_t index[64];
@@ -346,14 +376,15 @@ inline Step pairs_avx512(const uint8_t* in, size_t in_size, uint8_t* out, size_t
     }
     return {i, o, 0};
 }
+inline constexpr BlockKernel pairs_avx512{pairs_avx512_loop, Isa::avx512};
 
 // Counts 9 to 32, each group into one 64-byte store: the group's bytes
 // picked out of 16 by one permute.
 template <size_t group>
-STUTTER_AVX512 Step copies_avx512_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size,
-                                     const Shuffles& table) {
-    assert(table.group == group && table.row == 64);
+FILTERS_TARGET(avx512)
+Step copies_avx512_loop(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table) {
     using R = Reach<group, 64>;
+    assert(table.group == group && table.row == R::row);
     const size_t writes = R::writes(table.count);
     size_t i = 0, o = 0;
     for (; i + R::reads <= in_size && o + writes <= out_size; i += R::per) {
@@ -362,16 +393,15 @@ STUTTER_AVX512 Step copies_avx512_by(const uint8_t* in, size_t in_size, uint8_t*
             const uint32_t mine = ends >> (j * group) & R::low;
             const __m512i bytes =
                 _mm512_zextsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + j * group)));
-            const __m512i index = _mm512_load_si512(table.index + mine * 64);
+            const __m512i index = _mm512_load_si512(table.index + mine * R::row);
             _mm512_storeu_si512(out + o, _mm512_maskz_permutexvar_epi8(~uint64_t{0}, index, bytes));
             o += table.length[mine];
         }
     }
     return {i, o, 0};
 }
-
 template <size_t group>
-inline constexpr Groups copies_avx512{copies_avx512_by<group>, group};
+inline constexpr GroupKernel copies_avx512{copies_avx512_loop<group>, group, Isa::avx512};
 
 // Counts from 64, 64 bytes at a time, each byte spread over a vector by one
 // permute, with only aligned stores that each write a whole 64-byte line
@@ -380,8 +410,8 @@ inline constexpr Groups copies_avx512{copies_avx512_by<group>, group};
 // copies fill whole are those copies. Until a byte that is no line end, the
 // bytes go as the long splats go, so that the line being filled holds only
 // this loop's copies.
-STUTTER_AVX512
-inline Step long_splats_avx512(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
+FILTERS_TARGET(avx512)
+inline Step long_splats_avx512_loop(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
     assert(count >= 64);
     const __m512i one = _mm512_set1_epi8(1), lf = _mm512_set1_epi8('\n'), cr = _mm512_set1_epi8('\r');
     size_t i = 0, o = 0;
@@ -424,6 +454,8 @@ inline Step long_splats_avx512(const uint8_t* in, size_t in_size, uint8_t* out, 
     _mm512_store_si512(line, filled);
     return {i, o, 0};
 }
+inline constexpr SplatKernel long_splats_avx512{long_splats_avx512_loop, Isa::avx512};
+
 #endif
 
 #if FILTERS_NEON
@@ -439,7 +471,7 @@ inline uint32_t line_ends_of(uint8x16_t bytes) {
 // The count 2, 16 bytes at a time. A block without a line end is each byte
 // beside itself, two zips; one with line ends takes the pair shuffles, whose
 // out-of-range indexes TBL turns into zeros as pshufb does.
-inline Step pairs_neon(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size) {
+inline Step pairs_neon_loop(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size) {
     size_t i = 0, o = 0;
     for (; i + 16 <= in_size && o + 32 <= out_size; i += 16) {
         const uint8x16_t bytes = vld1q_u8(in + i);
@@ -458,31 +490,31 @@ inline Step pairs_neon(const uint8_t* in, size_t in_size, uint8_t* out, size_t o
     }
     return {i, o, 0};
 }
+inline constexpr BlockKernel pairs_neon{pairs_neon_loop, Isa::neon};
 
 // Counts 3 to 8, each group into one 16-byte store by TBL, on the tables of
 // the SSSE3 loop.
 template <size_t group>
-Step copies_neon_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table) {
-    assert(table.group == group && group * table.count <= 16);
+Step copies_neon_loop(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table) {
     using R = Reach<group, 16>;
+    assert(table.group == group && group * table.count <= 16 && table.row == R::row);
     const size_t writes = R::writes(table.count);
     size_t i = 0, o = 0;
     for (; i + R::reads <= in_size && o + writes <= out_size; i += R::per) {
         const uint32_t ends = line_ends_of(vld1q_u8(in + i)) | line_ends_of(vld1q_u8(in + i + 16)) << 16;
         for (size_t j = 0; j < R::groups; ++j) {
             const uint32_t mine = ends >> (j * group) & R::low;
-            vst1q_u8(out + o, vqtbl1q_u8(vld1q_u8(in + i + j * group), vld1q_u8(table.index + mine * table.row)));
+            vst1q_u8(out + o, vqtbl1q_u8(vld1q_u8(in + i + j * group), vld1q_u8(table.index + mine * R::row)));
             o += table.length[mine];
         }
     }
     return {i, o, 0};
 }
-
 template <size_t group>
-inline constexpr Groups copies_neon{copies_neon_by<group>, group};
+inline constexpr GroupKernel copies_neon{copies_neon_loop<group>, group, Isa::neon};
 
 // Counts from 16, with 16-byte stores.
-inline Step long_splats_neon(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
+inline Step long_splats_neon_loop(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
     assert(count >= 16);
     size_t i = 0, o = 0;
     for (; i < in_size && o + count <= out_size; ++i) {
@@ -494,6 +526,8 @@ inline Step long_splats_neon(const uint8_t* in, size_t in_size, uint8_t* out, si
     }
     return {i, o, 0};
 }
+inline constexpr SplatKernel long_splats_neon{long_splats_neon_loop, Isa::neon};
+
 #endif
 
 }  // namespace stutter

@@ -39,18 +39,19 @@ inline int32_t repeat_count(int argc, char** argv) {
 // in order, so each row says all that runs. The kernels run in the order of
 // the row: each takes whole bytes, all copies of each, while its widest store
 // still fits, and the next goes on where it stopped; what they leave at the
-// end of the output space goes byte by byte, a memset for a byte's copies. A
-// wide kernel takes a count only where the whole program, measured, is faster
-// with it than with the narrower path's; the group of a shuffle kernel is the
-// most bytes whose copies fit its store. Without AVX2 the counts from 65 go
-// byte by byte: memset, which the C library runs with the widest stores the
+// end of the output space goes byte by byte, a memset for a byte's copies.
+// Every kernel of a row needs no more than its path has. A wide kernel takes
+// a count only where the whole program, measured, is faster with it than
+// with the narrower path's; the group of a shuffle kernel is the most bytes
+// whose copies fit its store. On x86 without AVX2 the counts from 65 go byte
+// by byte: memset, which the C library runs with the widest stores the
 // processor has, measured faster than 16-byte splats.
 struct Row {
-    filter::cpu::Isa path;
+    Isa path;
     size_t from, to;  // counts
-    Blocks blocks[2];
-    Groups groups;
-    Splats splats[3];
+    BlockKernel blocks[2];
+    GroupKernel groups;
+    SplatKernel splats[3];
 };
 
 inline constexpr size_t any = SIZE_MAX;
@@ -58,84 +59,84 @@ inline constexpr size_t any = SIZE_MAX;
 // clang-format off
 inline constexpr Row plans[] = {
 #if FILTERS_X86
-    {filter::cpu::Isa::avx512, 1, 1, {copy}, {}, {}},
-    {filter::cpu::Isa::avx512, 2, 2, {pairs_avx512, pairs_ssse3}, {}, {splats_by<1>}},
-    {filter::cpu::Isa::avx512, 3, 4, {}, copies_avx2<8>, {splats_by<1>}},
-    {filter::cpu::Isa::avx512, 5, 5, {}, copies_avx2<6>, {splats_by<1>}},
-    {filter::cpu::Isa::avx512, 6, 6, {}, copies_avx2<5>, {splats_by<1>}},
-    {filter::cpu::Isa::avx512, 7, 8, {}, copies_avx2<4>, {splats_by<1>}},
-    {filter::cpu::Isa::avx512, 9, 9, {}, copies_avx512<7>, {splats_ssse3_by<1>, splats_sse2}},
-    {filter::cpu::Isa::avx512, 10, 10, {}, copies_avx512<6>, {splats_ssse3_by<1>, splats_sse2}},
-    {filter::cpu::Isa::avx512, 11, 12, {}, copies_avx512<5>, {splats_ssse3_by<1>, splats_sse2}},
-    {filter::cpu::Isa::avx512, 13, 16, {}, copies_avx512<4>, {splats_ssse3_by<1>, splats_sse2}},
-    {filter::cpu::Isa::avx512, 17, 21, {}, copies_avx512<3>, {splats_avx2_by<1>, splats_ssse3_by<2>, splats_sse2}},
-    {filter::cpu::Isa::avx512, 22, 32, {}, copies_avx512<2>, {splats_avx2_by<1>, splats_ssse3_by<2>, splats_sse2}},
-    {filter::cpu::Isa::avx512, 33, 48, {}, {}, {splats_avx2_by<2>, splats_ssse3_by<3>, splats_sse2}},
-    {filter::cpu::Isa::avx512, 49, 64, {}, {}, {splats_avx2_by<2>, splats_ssse3_by<4>, splats_sse2}},
-    {filter::cpu::Isa::avx512, 65, 96, {}, {}, {splats_avx2_by<3>, splats_sse2}},
-    {filter::cpu::Isa::avx512, 97, 128, {}, {}, {splats_avx2_by<4>, splats_sse2}},
-    {filter::cpu::Isa::avx512, 129, 999, {}, {}, {long_splats_avx2, splats_sse2}},
-    {filter::cpu::Isa::avx512, 1000, any, {}, {}, {long_splats_avx512, splats_sse2}},
+    {Isa::avx512, 1, 1, {copy}, {}, {}},
+    {Isa::avx512, 2, 2, {pairs_avx512, pairs_ssse3}, {}, {splats<1>}},
+    {Isa::avx512, 3, 4, {}, copies_avx2<8>, {splats<1>}},
+    {Isa::avx512, 5, 5, {}, copies_avx2<6>, {splats<1>}},
+    {Isa::avx512, 6, 6, {}, copies_avx2<5>, {splats<1>}},
+    {Isa::avx512, 7, 8, {}, copies_avx2<4>, {splats<1>}},
+    {Isa::avx512, 9, 9, {}, copies_avx512<7>, {splats_ssse3<1>, splats_sse2}},
+    {Isa::avx512, 10, 10, {}, copies_avx512<6>, {splats_ssse3<1>, splats_sse2}},
+    {Isa::avx512, 11, 12, {}, copies_avx512<5>, {splats_ssse3<1>, splats_sse2}},
+    {Isa::avx512, 13, 16, {}, copies_avx512<4>, {splats_ssse3<1>, splats_sse2}},
+    {Isa::avx512, 17, 21, {}, copies_avx512<3>, {splats_avx2<1>, splats_ssse3<2>, splats_sse2}},
+    {Isa::avx512, 22, 32, {}, copies_avx512<2>, {splats_avx2<1>, splats_ssse3<2>, splats_sse2}},
+    {Isa::avx512, 33, 48, {}, {}, {splats_avx2<2>, splats_ssse3<3>, splats_sse2}},
+    {Isa::avx512, 49, 64, {}, {}, {splats_avx2<2>, splats_ssse3<4>, splats_sse2}},
+    {Isa::avx512, 65, 96, {}, {}, {splats_avx2<3>, splats_sse2}},
+    {Isa::avx512, 97, 128, {}, {}, {splats_avx2<4>, splats_sse2}},
+    {Isa::avx512, 129, 999, {}, {}, {long_splats_avx2, splats_sse2}},
+    {Isa::avx512, 1000, any, {}, {}, {long_splats_avx512, splats_sse2}},
 
-    {filter::cpu::Isa::avx2, 1, 1, {copy}, {}, {}},
-    {filter::cpu::Isa::avx2, 2, 2, {pairs_ssse3}, {}, {splats_by<1>}},
-    {filter::cpu::Isa::avx2, 3, 4, {}, copies_avx2<8>, {splats_by<1>}},
-    {filter::cpu::Isa::avx2, 5, 5, {}, copies_avx2<6>, {splats_by<1>}},
-    {filter::cpu::Isa::avx2, 6, 6, {}, copies_avx2<5>, {splats_by<1>}},
-    {filter::cpu::Isa::avx2, 7, 8, {}, copies_avx2<4>, {splats_by<1>}},
-    {filter::cpu::Isa::avx2, 9, 10, {}, copies_avx2<3>, {splats_ssse3_by<1>, splats_sse2}},
-    {filter::cpu::Isa::avx2, 11, 16, {}, copies_avx2<2>, {splats_ssse3_by<1>, splats_sse2}},
-    {filter::cpu::Isa::avx2, 17, 32, {}, {}, {splats_avx2_by<1>, splats_ssse3_by<2>, splats_sse2}},
-    {filter::cpu::Isa::avx2, 33, 48, {}, {}, {splats_avx2_by<2>, splats_ssse3_by<3>, splats_sse2}},
-    {filter::cpu::Isa::avx2, 49, 64, {}, {}, {splats_avx2_by<2>, splats_ssse3_by<4>, splats_sse2}},
-    {filter::cpu::Isa::avx2, 65, 96, {}, {}, {splats_avx2_by<3>, splats_sse2}},
-    {filter::cpu::Isa::avx2, 97, 128, {}, {}, {splats_avx2_by<4>, splats_sse2}},
-    {filter::cpu::Isa::avx2, 129, any, {}, {}, {long_splats_avx2, splats_sse2}},
+    {Isa::avx2, 1, 1, {copy}, {}, {}},
+    {Isa::avx2, 2, 2, {pairs_ssse3}, {}, {splats<1>}},
+    {Isa::avx2, 3, 4, {}, copies_avx2<8>, {splats<1>}},
+    {Isa::avx2, 5, 5, {}, copies_avx2<6>, {splats<1>}},
+    {Isa::avx2, 6, 6, {}, copies_avx2<5>, {splats<1>}},
+    {Isa::avx2, 7, 8, {}, copies_avx2<4>, {splats<1>}},
+    {Isa::avx2, 9, 10, {}, copies_avx2<3>, {splats_ssse3<1>, splats_sse2}},
+    {Isa::avx2, 11, 16, {}, copies_avx2<2>, {splats_ssse3<1>, splats_sse2}},
+    {Isa::avx2, 17, 32, {}, {}, {splats_avx2<1>, splats_ssse3<2>, splats_sse2}},
+    {Isa::avx2, 33, 48, {}, {}, {splats_avx2<2>, splats_ssse3<3>, splats_sse2}},
+    {Isa::avx2, 49, 64, {}, {}, {splats_avx2<2>, splats_ssse3<4>, splats_sse2}},
+    {Isa::avx2, 65, 96, {}, {}, {splats_avx2<3>, splats_sse2}},
+    {Isa::avx2, 97, 128, {}, {}, {splats_avx2<4>, splats_sse2}},
+    {Isa::avx2, 129, any, {}, {}, {long_splats_avx2, splats_sse2}},
 
-    {filter::cpu::Isa::ssse3, 1, 1, {copy}, {}, {}},
-    {filter::cpu::Isa::ssse3, 2, 2, {pairs_ssse3}, {}, {splats_by<1>}},
-    {filter::cpu::Isa::ssse3, 3, 3, {}, copies_ssse3<5>, {splats_by<1>}},
-    {filter::cpu::Isa::ssse3, 4, 4, {}, copies_ssse3<4>, {splats_by<1>}},
-    {filter::cpu::Isa::ssse3, 5, 5, {}, copies_ssse3<3>, {splats_by<1>}},
-    {filter::cpu::Isa::ssse3, 6, 8, {}, copies_ssse3<2>, {splats_by<1>}},
-    {filter::cpu::Isa::ssse3, 9, 16, {}, {}, {splats_ssse3_by<1>, splats_sse2}},
-    {filter::cpu::Isa::ssse3, 17, 32, {}, {}, {splats_ssse3_by<2>, splats_sse2}},
-    {filter::cpu::Isa::ssse3, 33, 48, {}, {}, {splats_ssse3_by<3>, splats_sse2}},
-    {filter::cpu::Isa::ssse3, 49, 64, {}, {}, {splats_ssse3_by<4>, splats_sse2}},
-    {filter::cpu::Isa::ssse3, 65, any, {}, {}, {}},
-
-    // x86-64 has SSE2 on every processor, and so has the 32-bit Windows build.
-    {filter::cpu::Isa::baseline, 1, 1, {copy}, {}, {}},
-    {filter::cpu::Isa::baseline, 2, 8, {}, {}, {splats_by<1>}},
-    {filter::cpu::Isa::baseline, 9, 64, {}, {}, {splats_sse2}},
-    {filter::cpu::Isa::baseline, 65, any, {}, {}, {}},
-#else
-#if FILTERS_NEON
-    {filter::cpu::Isa::neon, 1, 1, {copy}, {}, {}},
-    {filter::cpu::Isa::neon, 2, 2, {pairs_neon}, {}, {splats_by<1>}},
-    {filter::cpu::Isa::neon, 3, 3, {}, copies_neon<5>, {splats_by<1>}},
-    {filter::cpu::Isa::neon, 4, 4, {}, copies_neon<4>, {splats_by<1>}},
-    {filter::cpu::Isa::neon, 5, 5, {}, copies_neon<3>, {splats_by<1>}},
-    {filter::cpu::Isa::neon, 6, 8, {}, copies_neon<2>, {splats_by<1>}},
-    {filter::cpu::Isa::neon, 9, 16, {}, {}, {splats_by<2>}},
-    {filter::cpu::Isa::neon, 17, 24, {}, {}, {splats_by<3>}},
-    {filter::cpu::Isa::neon, 25, 32, {}, {}, {splats_by<4>}},
-    {filter::cpu::Isa::neon, 33, 40, {}, {}, {splats_by<5>}},
-    {filter::cpu::Isa::neon, 41, 48, {}, {}, {splats_by<6>}},
-    {filter::cpu::Isa::neon, 49, 56, {}, {}, {splats_by<7>}},
-    {filter::cpu::Isa::neon, 57, 64, {}, {}, {splats_by<8>}},
-    {filter::cpu::Isa::neon, 65, any, {}, {}, {long_splats_neon}},
+    {Isa::ssse3, 1, 1, {copy}, {}, {}},
+    {Isa::ssse3, 2, 2, {pairs_ssse3}, {}, {splats<1>}},
+    {Isa::ssse3, 3, 3, {}, copies_ssse3<5>, {splats<1>}},
+    {Isa::ssse3, 4, 4, {}, copies_ssse3<4>, {splats<1>}},
+    {Isa::ssse3, 5, 5, {}, copies_ssse3<3>, {splats<1>}},
+    {Isa::ssse3, 6, 8, {}, copies_ssse3<2>, {splats<1>}},
+    {Isa::ssse3, 9, 16, {}, {}, {splats_ssse3<1>, splats_sse2}},
+    {Isa::ssse3, 17, 32, {}, {}, {splats_ssse3<2>, splats_sse2}},
+    {Isa::ssse3, 33, 48, {}, {}, {splats_ssse3<3>, splats_sse2}},
+    {Isa::ssse3, 49, 64, {}, {}, {splats_ssse3<4>, splats_sse2}},
+    {Isa::ssse3, 65, any, {}, {}, {}},
+#elif FILTERS_NEON
+    {Isa::neon, 1, 1, {copy}, {}, {}},
+    {Isa::neon, 2, 2, {pairs_neon}, {}, {splats<1>}},
+    {Isa::neon, 3, 3, {}, copies_neon<5>, {splats<1>}},
+    {Isa::neon, 4, 4, {}, copies_neon<4>, {splats<1>}},
+    {Isa::neon, 5, 5, {}, copies_neon<3>, {splats<1>}},
+    {Isa::neon, 6, 8, {}, copies_neon<2>, {splats<1>}},
+    {Isa::neon, 9, 16, {}, {}, {splats<2>}},
+    {Isa::neon, 17, 24, {}, {}, {splats<3>}},
+    {Isa::neon, 25, 32, {}, {}, {splats<4>}},
+    {Isa::neon, 33, 40, {}, {}, {splats<5>}},
+    {Isa::neon, 41, 48, {}, {}, {splats<6>}},
+    {Isa::neon, 49, 56, {}, {}, {splats<7>}},
+    {Isa::neon, 57, 64, {}, {}, {splats<8>}},
+    {Isa::neon, 65, any, {}, {}, {long_splats_neon}},
 #endif
-    {filter::cpu::Isa::baseline, 1, 1, {copy}, {}, {}},
-    {filter::cpu::Isa::baseline, 2, 8, {}, {}, {splats_by<1>}},
-    {filter::cpu::Isa::baseline, 9, 16, {}, {}, {splats_by<2>}},
-    {filter::cpu::Isa::baseline, 17, 24, {}, {}, {splats_by<3>}},
-    {filter::cpu::Isa::baseline, 25, 32, {}, {}, {splats_by<4>}},
-    {filter::cpu::Isa::baseline, 33, 40, {}, {}, {splats_by<5>}},
-    {filter::cpu::Isa::baseline, 41, 48, {}, {}, {splats_by<6>}},
-    {filter::cpu::Isa::baseline, 49, 56, {}, {}, {splats_by<7>}},
-    {filter::cpu::Isa::baseline, 57, 64, {}, {}, {splats_by<8>}},
-    {filter::cpu::Isa::baseline, 65, any, {}, {}, {long_splats}},
+#if FILTERS_X86 && defined(__SSE2__)
+    // x86-64 has SSE2 on every processor.
+    {Isa::baseline, 1, 1, {copy}, {}, {}},
+    {Isa::baseline, 2, 8, {}, {}, {splats<1>}},
+    {Isa::baseline, 9, 64, {}, {}, {splats_sse2}},
+    {Isa::baseline, 65, any, {}, {}, {}},
+#else
+    {Isa::baseline, 1, 1, {copy}, {}, {}},
+    {Isa::baseline, 2, 8, {}, {}, {splats<1>}},
+    {Isa::baseline, 9, 16, {}, {}, {splats<2>}},
+    {Isa::baseline, 17, 24, {}, {}, {splats<3>}},
+    {Isa::baseline, 25, 32, {}, {}, {splats<4>}},
+    {Isa::baseline, 33, 40, {}, {}, {splats<5>}},
+    {Isa::baseline, 41, 48, {}, {}, {splats<6>}},
+    {Isa::baseline, 49, 56, {}, {}, {splats<7>}},
+    {Isa::baseline, 57, 64, {}, {}, {splats<8>}},
+    {Isa::baseline, 65, any, {}, {}, {long_splats}},
 #endif
 };
 // clang-format on
@@ -172,11 +173,11 @@ public:
                 at.consumed += more.consumed;
                 at.produced += more.produced;
             };
-            for (Blocks kernel : plan_.blocks)
-                if (kernel != nullptr) run(kernel);
+            for (const BlockKernel& kernel : plan_.blocks)
+                if (kernel.run != nullptr) run(kernel.run);
             if (plan_.groups.run != nullptr) run(plan_.groups.run, table_);
-            for (Splats kernel : plan_.splats)
-                if (kernel != nullptr) run(kernel, count_);
+            for (const SplatKernel& kernel : plan_.splats)
+                if (kernel.run != nullptr) run(kernel.run, count_);
             // The last line end is the flush point, and every byte after it
             // was written `count` times.
             const size_t bulk = at.consumed - start;
