@@ -1,7 +1,7 @@
 // Wider vector instructions for the few loops where they pay. The default
-// build targets the baseline processor (x86-64, or i686 for Windows); the
-// program's front asks once at run time which of its rule's paths this
-// processor has, and a test can force any of them. Each architecture names
+// build targets the baseline processor (x86-64, or i686 for 32-bit x86,
+// which may lack SSE2); the program's front asks once at run time which of
+// its rule's paths this processor has, and a test can force any of them. Each architecture names
 // only the paths it can have: on AArch64, NEON and the portable loops.
 // BYTE_FILTERS_ISA=NAME caps the choice, so that anyone can compare the paths
 // on their own processor or step around a bad one; the front reads it.
