@@ -51,7 +51,8 @@ if [ -n "$plot" ] && ! command -v gnuplot >/dev/null; then
   echo "$0: --plot needs gnuplot (Debian package gnuplot-nox), which is not installed: the sweep runs, no picture is drawn" >&2
   plot=
 fi
-for program in stutter minuscule flatten; do
+mapfile -t programs < <(grep -v '^#' "$root/programs.txt")
+for program in "${programs[@]}"; do
   [ -x "$bin/$program" ] || { echo "$0: no $bin/$program; build first" >&2; exit 1; }
 done
 
@@ -161,7 +162,7 @@ warmup=1 runs=$slow_runs row "cat \| stutter \| cat vs cat \| sed \| cat" \
 runs=$((runs * 20)) row "start-up, 1 byte: minuscule vs tr" "exec $B/minuscule <one.txt >/dev/null" "exec tr A-Z a-z <one.txt >/dev/null"
 runs=$((runs * 20)) row "start-up, 1 byte: stutter vs tr" "exec $B/stutter <one.txt >/dev/null" "exec tr A-Z a-z <one.txt >/dev/null"
 runs=$((runs * 20)) row "start-up, 1 byte: flatten vs tr" "exec $B/flatten <one.txt >/dev/null" "exec tr A-Z a-z <one.txt >/dev/null"
-for program in minuscule stutter flatten; do
+for program in "${programs[@]}"; do
   shell=none runs=$((runs * 20)) row "start-up, empty input, no shell: $program vs tr" "$B/$program" "tr A-Z a-z"
 done
 peak "peak memory, text: minuscule vs tr" text.txt "$B/minuscule" "tr A-Z a-z"

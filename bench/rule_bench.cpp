@@ -1,6 +1,7 @@
-// Each rule's transform on one read buffer's worth of input, in bytes of input
-// per second, with the output dropped as a write to /dev/null would drop it.
-// Every rule runs on each instruction set this processor offers it.
+// Each program's rule's transform on one read buffer's worth of input, in
+// bytes of input per second, with the output dropped as a write to /dev/null
+// would drop it. Every rule runs on each instruction set this processor
+// offers it.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -10,11 +11,9 @@
 #include <vector>
 
 #include "cpu.h"
-#include "flatten.h"
 #include "front.h"
-#include "minuscule.h"
 #include "rule.h"
-#include "stutter.h"
+#include "support/programs.h"
 
 namespace {
 
@@ -81,56 +80,38 @@ void run(benchmark::State& state, filter::Rule& rule, const Bytes& input) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(input.size()));
 }
 
-void stutter_bench(benchmark::State& state, Isa isa, int32_t count, const std::string& input) {
-    stutter::Stutter rule(count, isa);
-    run(state, rule, corpus(input));
+// The program's rule on `isa`, with `count` for a program that takes one.
+void rule_bench(benchmark::State& state, const programs::Tested* program, Isa isa, int32_t count,
+                const std::string& input) {
+    std::vector<std::string> arguments;
+    if (program->model.counted) arguments.push_back(std::to_string(count));
+    run(state, programs::build(*program, isa, arguments), corpus(input));
 }
 
-void minuscule_bench(benchmark::State& state, Isa isa, const std::string& input) {
-    minuscule::Minuscule rule(isa);
-    run(state, rule, corpus(input));
-}
-
-void flatten_bench(benchmark::State& state, Isa isa, const std::string& input) {
-    flatten::Flatten rule(isa);
-    run(state, rule, corpus(input));
-}
-
-// The paths of `Rule` that this processor has; the rest are named as not run.
-template <class Rule>
-std::vector<Isa> runnable(const char* program) {
-    std::vector<Isa> isas;
-    for (Isa isa : Rule::paths) {
-        if (filter::cpu::supports(isa))
-            isas.push_back(isa);
-        else
-            std::fprintf(stderr, "%s/%s: not run, this processor lacks the instructions\n", program,
-                         filter::cpu::name(isa));
-    }
-    return isas;
-}
-
+// Each program on each path this processor has, the rest named as not run,
+// on each input: all small letters make every byte a flush point for
+// minuscule, all line ends for stutter. A program with a count runs at a few,
+// the largest on text alone.
 void register_all() {
-    for (Isa isa : runnable<stutter::Stutter>("stutter")) {
-        // All line ends: every byte a flush point.
-        for (const char* input : {"text", "random", "line_ends"})
-            for (int32_t count : {1, 2, 3, 8, 24, 1000}) {
-                if (count == 1000 && std::string(input) != "text") continue;
-                const std::string name =
-                    std::string("stutter/") + filter::cpu::name(isa) + "/" + input + "/count:" + std::to_string(count);
-                benchmark::RegisterBenchmark(name.c_str(), stutter_bench, isa, count, std::string(input));
+    for (const programs::Tested& program : programs::all)
+        for (Isa isa : program.paths) {
+            if (!filter::cpu::supports(isa)) {
+                std::fprintf(stderr, "%s/%s: not run, this processor lacks the instructions\n", program.name,
+                             filter::cpu::name(isa));
+                continue;
             }
-    }
-    // All small letters: every byte a flush point.
-    for (Isa isa : runnable<minuscule::Minuscule>("minuscule"))
-        for (const char* input : {"text", "random", "small", "capitals"}) {
-            const std::string name = std::string("minuscule/") + filter::cpu::name(isa) + "/" + input;
-            benchmark::RegisterBenchmark(name.c_str(), minuscule_bench, isa, std::string(input));
-        }
-    for (Isa isa : runnable<flatten::Flatten>("flatten"))
-        for (const char* input : {"text", "random", "line_ends"}) {
-            const std::string name = std::string("flatten/") + filter::cpu::name(isa) + "/" + input;
-            benchmark::RegisterBenchmark(name.c_str(), flatten_bench, isa, std::string(input));
+            for (const char* input : {"text", "random", "small", "capitals", "line_ends"}) {
+                const std::string name = std::string(program.name) + "/" + filter::cpu::name(isa) + "/" + input;
+                if (!program.model.counted) {
+                    benchmark::RegisterBenchmark(name.c_str(), rule_bench, &program, isa, 2, std::string(input));
+                    continue;
+                }
+                for (int32_t count : {1, 2, 3, 8, 24, 1000}) {
+                    if (count == 1000 && std::string(input) != "text") continue;
+                    benchmark::RegisterBenchmark((name + "/count:" + std::to_string(count)).c_str(), rule_bench,
+                                                 &program, isa, count, std::string(input));
+                }
+            }
         }
 }
 

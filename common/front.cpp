@@ -215,7 +215,7 @@ int run_rule(const char* name, Rule& rule) {
 
 }  // namespace
 
-int run(const Program& program, int argc, char** argv, Build build) {
+int run(const Program& program, int argc, char** argv) {
     // Only the exact first argument asks; "--helpx" or a later "--help" is
     // left to the rule.
     if (argc >= 2 && std::strcmp(argv[1], "--help") == 0) return help(program);
@@ -233,7 +233,7 @@ int run(const Program& program, int argc, char** argv, Build build) {
         report(program.name, cpu::cap_variable, why.c_str());
         return 1;
     }
-    return run_rule(program.name, build(cpu::best(program.paths, widest), argc, argv));
+    return run_rule(program.name, program.build(cpu::best(program.paths, widest), argc, argv));
 }
 
 }  // namespace filter

@@ -15,11 +15,11 @@ inline constexpr size_t output_capacity = 128 * 1024;
 // Runs the program and returns its exit status, deciding in this order: an
 // exact first argument --help or --version writes the help or the version
 // to standard output, and nothing is read; else BYTE_FILTERS_ISA, read once,
-// must name a path or be unset or empty; then the path is chosen, `build`
-// makes the rule, and it runs from standard input to standard output. Any
+// must name a path or be unset or empty; then the path is chosen, the
+// program builds its rule, and it runs from standard input to standard output. Any
 // arguments but the first --help or --version are the rule's affair. A
 // failure ends in one line on standard error, "name: what: why"; a reader
 // that went away ends the program quietly.
-int run(const Program& program, int argc, char** argv, Build build);
+int run(const Program& program, int argc, char** argv);
 
 }  // namespace filter

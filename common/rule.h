@@ -32,18 +32,20 @@ protected:
 };
 
 // Makes the program's rule on the instruction set chosen for it, from the
-// command line. The rule must outlive the run.
+// command line. The rule lives until the same program's rule is built again.
 using Build = Rule& (*)(cpu::Isa isa, int argc, char** argv);
 
-// What a program says about itself when asked on its command line, and the
-// instruction sets its rule has. The layer writes the rest of --help
-// (options, environment, exit status, where the manual is) and all of
-// --version but the name.
+// A program, as its rule's header describes it once for its main, the tests,
+// the fuzz targets and the benchmarks: what it says about itself when asked
+// on its command line, the instruction sets its rule has, and how the rule
+// is made. The layer writes the rest of --help (options, environment, exit
+// status, where the manual is) and all of --version but the name.
 struct Program {
-    const char* name;                                        // in messages and in the version line
+    const char* name;                                        // its file's, in messages and in the version line
     const char* synopsis;                                    // after the name in the usage line: " [COUNT]"
     const char* about;                                       // what it does and where it flushes, whole lines
     std::span<const cpu::Isa> paths;                         // the rule's, as cpu::best takes them
+    Build build;                                             // the rule, from the command line
     const char* arguments = "other arguments are ignored.";  // after "Reads standard input only; "
 };
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "bytewise.h"
 #include "cpu.h"
@@ -29,6 +30,24 @@ public:
 
 private:
     filter::cpu::Isa isa_;
+};
+
+// Made once the front has chosen its instruction set.
+inline filter::Rule& build(filter::cpu::Isa isa, int, char**) {
+    static std::optional<Flatten> rule;
+    return rule.emplace(isa);
+}
+
+inline constexpr filter::Program program{
+    .name = "flatten",
+    .synopsis = "",
+    .about = R"(Copies standard input to standard output with each line end (LF or CR)
+turned into a space, so the whole input comes out as one line.
+Output is never flushed: it leaves a full buffer at a time, and the rest at
+the end.
+)",
+    .paths = Flatten::paths,
+    .build = build,
 };
 
 }  // namespace flatten

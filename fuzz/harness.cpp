@@ -14,8 +14,9 @@ namespace {
 constexpr int read_errors[8] = {EINTR, EAGAIN, EIO, EISDIR, EWOULDBLOCK, EINTR, EAGAIN, EBADF};
 constexpr int write_errors[8] = {EINTR, EAGAIN, ENOSPC, EIO, EPIPE, EWOULDBLOCK, EINTR, EAGAIN};
 
-// Keeps stutter's output small enough for many runs a second; a count above
-// the output buffer's size already splits one byte's copies across writes.
+// Keeps the output of a program with a count small enough for many runs a
+// second; a count above the output buffer's size already splits one byte's
+// copies across writes.
 constexpr size_t output_budget = 16 * 1024;
 
 using filter::would_block;
@@ -23,13 +24,13 @@ bool is_hard(int error) { return error != 0 && error != EINTR && !would_block(er
 
 // The run being checked, for the message when a check fails.
 const Case* current = nullptr;
-reference::Tool current_program;
+const programs::Tested* current_program = nullptr;
 
 [[noreturn]] void fail(const char* format, ...) {
     std::fprintf(stderr,
                  "\nmismatch (%s, count %zu, read buffer %zu, output buffer %zu, %s, path %s, "
                  "%zu data bytes): ",
-                 programs::name(current_program), current->count, current->input_size, current->output_size,
+                 current_program->name, current->count, current->input_size, current->output_size,
                  current->terminal ? "terminal" : "not a terminal",
                  current->isa ? filter::cpu::name(*current->isa) : "the program's own", current->data.size());
     va_list args;
@@ -97,7 +98,7 @@ private:
 
 }  // namespace
 
-Case decode(std::span<const uint8_t> bytes, reference::Tool program) {
+Case decode(std::span<const uint8_t> bytes) {
     Bytes in(bytes);
     Case c;
     c.input_size = size_t{in.next()} + 1;
@@ -106,10 +107,8 @@ Case decode(std::span<const uint8_t> bytes, reference::Tool program) {
     c.terminal = (flags & 1) != 0;
     if ((flags & 0x10) != 0) c.output_size *= 64;
     c.path = (flags >> 1) & 7u;
-    if (program == reference::Tool::stutter) {
-        const size_t low = in.next(), high = in.next();
-        c.count = (low | high << 8) + 1;
-    }
+    const size_t low = in.next(), high = in.next();
+    c.count = (low | high << 8) + 1;
     std::vector<uint8_t> steps(in.next());
     for (uint8_t& step : steps) step = in.next();
     for (size_t m = in.next(); m > 0; --m) {
@@ -149,9 +148,17 @@ Case decode(std::span<const uint8_t> bytes, reference::Tool program) {
     return c;
 }
 
-void check(filter::Rule& rule, reference::Tool program, const Case& c) {
+void check(const programs::Tested& program, Case& c) {
+    if (c.path != 0) {
+        c.isa = program.paths[(c.path - 1) % program.paths.size()];
+        if (!filter::cpu::supports(*c.isa)) return;
+    }
+    if (!program.model.counted) c.count = 2;
+    std::vector<std::string> arguments;
+    if (program.model.counted) arguments.push_back(std::to_string(c.count));
+    filter::Rule& rule = programs::build(program, c.isa.value_or(filter::cpu::best(program.paths)), arguments);
     current = &c;
-    current_program = program;
+    current_program = &program;
 
     memory_io::ScriptedSource source;
     source.pieces = c.reads;
@@ -159,11 +166,11 @@ void check(filter::Rule& rule, reference::Tool program, const Case& c) {
     sink.answers = c.answers;
     sink.terminal = c.terminal;
     std::vector<uint8_t> input(c.input_size), output(c.output_size);
-    const size_t most = c.data.size() * (program == reference::Tool::stutter ? c.count : 1);
+    const size_t most = c.data.size() * (program.model.counted ? c.count : 1);
     Watched watched(rule, sink.written, output, most);
 
-    reference::ReadByRead reads(program, c.count, c.output_size, c.terminal, c.data);
-    const reference::Model& model = reads.model;
+    reference::ReadByRead reads(program.model, c.count, c.output_size, c.terminal, c.data);
+    const reference::Stdio& model = reads.stdio;
 
     int read_error = 0, write_error = 0;   // the failures handed out, once they are
     bool ended = false;                    // the source said end of input

@@ -1,5 +1,6 @@
-// What the three fuzz targets share: turning fuzz input into a run of the
-// streaming layer, and checking that run against the byte-at-a-time model.
+// What the fuzz targets, one a program, share: turning fuzz input into a run
+// of the streaming layer, and checking that run against the program's
+// byte-at-a-time model.
 //
 // Layout of an input (bytes past the end read as 0):
 //
@@ -13,7 +14,8 @@
 //               bit 4: the output buffer is 64 times the size in byte 1
 //               (64 bytes to 16 KiB), room for the widest loops of large
 //               counts
-//   bytes 3, 4  stutter only: count - 1, little-endian      (1 to 65536)
+//   bytes 3, 4  count - 1, little-endian, which only a program with a
+//               count reads                               (1 to 65536)
 //   then        n, and n read steps
 //   then        m, and m write answers
 //   the rest    the data
@@ -41,12 +43,11 @@
 #include "pump.h"
 #include "support/memory_io.h"
 #include "support/programs.h"
-#include "support/reference.h"
 
 namespace fuzzing {
 
 struct Case {
-    size_t count = 2;  // stutter only
+    size_t count = 2;  // for a program with a count
     size_t input_size = 1;
     size_t output_size = 1;
     bool terminal = false;
@@ -59,21 +60,12 @@ struct Case {
     std::deque<memory_io::Answer> answers;
 };
 
-Case decode(std::span<const uint8_t> bytes, reference::Tool program);
+Case decode(std::span<const uint8_t> bytes);
 
-// Builds the rule on the case's path, or as the program does; nothing when
-// this processor lacks the path.
-template <class Rule, class... Args>
-std::optional<Rule> make_rule(Case& c, Args... args) {
-    if (c.path == 0) return Rule(args..., filter::cpu::best(Rule::paths));
-    const std::span<const filter::cpu::Isa> paths = Rule::paths;
-    c.isa = paths[(c.path - 1) % paths.size()];
-    if (!filter::cpu::supports(*c.isa)) return std::nullopt;
-    return Rule(args..., *c.isa);
-}
-
-// Runs `rule` over `c` through the real `filter::pump` and aborts with a
-// message on the first difference from the model.
-void check(filter::Rule& rule, reference::Tool program, const Case& c);
+// Runs the program's rule, on the case's path or on the one the program
+// picks, over `c` through the real `filter::pump`, and aborts with a message
+// on the first difference from the model. A path this processor lacks is
+// skipped.
+void check(const programs::Tested& program, Case& c);
 
 }  // namespace fuzzing

@@ -3,18 +3,17 @@
 # places where chunking could go wrong. Layout of an input: see harness.h.
 set -euo pipefail
 cd "$(dirname "$0")/corpus"
-mkdir -p stutter minuscule flatten
+mapfile -t programs < <(grep -v '^#' ../../programs.txt)
+mkdir -p "${programs[@]}"
 
 # seed FILE READ_BUFFER OUTPUT_BUFFER FLAGS COUNT STEPS ANSWERS DATA
-# sizes and count as plain numbers (count is ignored but by stutter); steps
-# and answers as strings of \x escapes; data as a printf format.
+# sizes and count as plain numbers (only a program with a count reads it);
+# steps and answers as strings of \x escapes; data as a printf format.
 seed() {
     local file=$1 in=$2 out=$3 flags=$4 count=$5 steps=$6 answers=$7 data=$8
     {
         printf "\\x$(printf %02x $((in - 1)))\\x$(printf %02x $((out - 1)))\\x$(printf %02x "$flags")"
-        if [[ $file == stutter/* ]]; then
-            printf "\\x$(printf %02x $(((count - 1) & 255)))\\x$(printf %02x $(((count - 1) >> 8)))"
-        fi
+        printf "\\x$(printf %02x $(((count - 1) & 255)))\\x$(printf %02x $(((count - 1) >> 8)))"
         printf "\\x$(printf %02x $(($(printf "$steps" | wc -c))))$steps"
         printf "\\x$(printf %02x $(($(printf "$answers" | wc -c))))$answers"
         printf "$data"
@@ -23,7 +22,7 @@ seed() {
 
 text='Hi There\nABCDEFGHIJ\r\nxyz\n\nQ\x80\xc9Z\x00tail'
 
-for p in stutter minuscule flatten; do
+for p in "${programs[@]}"; do
     # Byte by byte, and in odd cuts through small buffers.
     seed $p/bytes 1 1 0 2 '' '' "$text"
     seed $p/cuts 4 9 0 3 '\x02\x06\x00' '' "$text"

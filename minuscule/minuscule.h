@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "bytewise.h"
 #include "cpu.h"
@@ -35,6 +36,23 @@ public:
 
 private:
     filter::cpu::Isa isa_;
+};
+
+// Made once the front has chosen its instruction set.
+inline filter::Rule& build(filter::cpu::Isa isa, int, char**) {
+    static std::optional<Minuscule> rule;
+    return rule.emplace(isa);
+}
+
+inline constexpr filter::Program program{
+    .name = "minuscule",
+    .synopsis = "",
+    .about = R"(Copies standard input to standard output with the capitals A to Z folded to
+a to z; every other byte passes unchanged.
+Output is flushed after each byte that passes unchanged.
+)",
+    .paths = Minuscule::paths,
+    .build = build,
 };
 
 }  // namespace minuscule

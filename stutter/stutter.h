@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "cpu.h"
 #include "line_end.h"
@@ -215,6 +216,25 @@ private:
     Row plan_;
     Shuffles table_;
     size_t repeated_ = 0;  // copies of the current byte already produced
+};
+
+// Made once the front has chosen its instruction set.
+inline filter::Rule& build(filter::cpu::Isa isa, int argc, char** argv) {
+    static std::optional<Stutter> rule;
+    return rule.emplace(repeat_count(argc, argv), isa);
+}
+
+inline constexpr filter::Program program{
+    .name = "stutter",
+    .synopsis = " [COUNT]",
+    .about = R"(Copies standard input to standard output, writing every byte but a line end
+(LF or CR) COUNT times in a row. COUNT is read like atoi; when it is missing,
+0, negative or not a number, it is 2. A first argument -- is skipped.
+Output is flushed after each line end.
+)",
+    .paths = Stutter::paths,
+    .build = build,
+    .arguments = "only the first argument, the count, is used.",
 };
 
 }  // namespace stutter

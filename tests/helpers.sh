@@ -1,8 +1,7 @@
 # Shared by the shell tests; sourced, not run.
-# The programs' names, from the tests' one table of them.
-mapfile -t programs < <(sed -n 's/^ *{"\([a-z0-9_-]*\)", Tool::[a-z0-9_]*},$/\1/p' \
-    "$(dirname "${BASH_SOURCE[0]}")/support/programs.h")
-[ "${#programs[@]}" -gt 0 ] || { echo "no programs in tests/support/programs.h"; exit 1; }
+# The programs' names, from the list that CMake builds them from.
+mapfile -t programs < <(grep -v '^#' "$(dirname "${BASH_SOURCE[0]}")/../programs.txt")
+[ "${#programs[@]}" -gt 0 ] || { echo "no programs in programs.txt"; exit 1; }
 # The command that runs the programs built for another machine (qemu, wine),
 # if any; a test sets it from its arguments.
 runner=()

@@ -25,57 +25,40 @@
 namespace {
 
 using process::End;
-using reference::Tool;
+using programs::Tested;
 using std::chrono::milliseconds;
 
-std::string file_of(Tool program) { return programs::file(FILTERS_BIN_DIR, program); }
+std::string file_of(const Tested& program) { return programs::file(FILTERS_BIN_DIR, program); }
 
-const std::string stutter = file_of(Tool::stutter);
-const std::string minuscule = file_of(Tool::minuscule);
-const std::string flatten = file_of(Tool::flatten);
+const std::string stutter = file_of(programs::named("stutter"));
+const std::string minuscule = file_of(programs::named("minuscule"));
+const std::string flatten = file_of(programs::named("flatten"));
 
-std::string bytes(std::initializer_list<int> values) {
-    std::string s;
-    for (int v : values) s.push_back(static_cast<char>(v));
-    return s;
+// The program's command line: its file, then `arguments`.
+std::vector<std::string> command(const Tested& program, std::string_view arguments) {
+    std::vector<std::string> argv = cases::words(arguments);
+    argv.insert(argv.begin(), file_of(program));
+    return argv;
 }
 
-TEST(Programs, GiveExactlyTheirBytes) {
+TEST(Programs, GiveExactlyTheBytesOfTheirCases) {
+    for (const Tested& program : programs::all)
+        for (const cases::Case& c : program.cases)
+            pipe_checks::expect_gives(command(program, c.arguments), std::string(c.in), std::string(c.out));
+}
+
+// Only an exact first --help or --version asks for them; "--" ends the
+// options.
+TEST(Programs, TakeOnlyAnExactFirstHelpOrVersionAsOptions) {
     struct Case {
         std::vector<std::string> argv;
         std::string in, out;
     };
-    const std::string high = bytes({0x80, 0xC0, 0xC9, 0xDE, 0xFF});
-    const std::vector<Case> cases = {
-        {{stutter}, "", ""},
-        {{stutter}, "ab\n", "aabb\n"},
-        {{stutter, "3"}, "ab\n", "aaabbb\n"},
-        {{stutter, "1"}, "ab\r\n\tz", "ab\r\n\tz"},
-        {{stutter, "3", "9"}, "a", "aaa"},
-        // Only an exact first --help or --version asks for them; "--" ends
-        // the options.
-        {{stutter, "--helpx"}, "a", "aa"},
-        {{stutter, "3", "--help"}, "a", "aaa"},
-        {{stutter, "-", "--version"}, "a", "aa"},
-        {{stutter, "--", "3"}, "a", "aaa"},
-        {{stutter, "--", "--help"}, "a", "aa"},
-        {{minuscule, "--Help"}, "A", "a"},
+    const Case cases[] = {
+        {{stutter, "--helpx"}, "a", "aa"},          {{stutter, "3", "--help"}, "a", "aaa"},
+        {{stutter, "-", "--version"}, "a", "aa"},   {{stutter, "--", "3"}, "a", "aaa"},
+        {{stutter, "--", "--help"}, "a", "aa"},     {{minuscule, "--Help"}, "A", "a"},
         {{flatten, "x", "--version"}, "a\n", "a "},
-        {{stutter}, "no line end", "nnoo  lliinnee  eenndd"},
-        {{stutter}, "a\r\nb", "aa\r\nbb"},
-        {{stutter}, high, bytes({0x80, 0x80, 0xC0, 0xC0, 0xC9, 0xC9, 0xDE, 0xDE, 0xFF, 0xFF})},
-        {{stutter, "4"}, std::string(1, '\0'), std::string(4, '\0')},
-        {{minuscule}, "", ""},
-        {{minuscule}, "HeLLo, World 42!\n", "hello, world 42!\n"},
-        {{minuscule}, "@AZ[`az{", "@az[`az{"},
-        {{minuscule, "-x", "ABC"}, "ABC\r\n", "abc\r\n"},
-        {{minuscule}, high + std::string(1, '\0'), high + std::string(1, '\0')},
-        {{flatten}, "", ""},
-        {{flatten}, "one\ntwo\n", "one two "},
-        {{flatten}, "a\n\nb", "a  b"},
-        {{flatten}, "one\r\ntwo\r\n", "one  two  "},
-        {{flatten, "-n", "x"}, "\t\f  x\n", "\t\f  x "},
-        {{flatten}, high + std::string(1, '\0'), high + std::string(1, '\0')},
     };
     for (const Case& c : cases) pipe_checks::expect_gives(c.argv, c.in, c.out);
 }
@@ -99,17 +82,15 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 TEST(Programs, AnswerHelpAndVersionWithoutReading) {
-    for (const programs::Program& program : programs::all) {
+    for (const Tested& program : programs::all) {
         const std::string name = program.name;
         // What the help says of the command line.
-        const std::string arguments = program.model == Tool::stutter
-                                          ? "Reads standard input only; only the first argument, the count, is used."
-                                          : "Reads standard input only; other arguments are ignored.";
+        const std::string arguments = std::string("Reads standard input only; ") + program.arguments;
         for (const char* option : {"--help", "--version"}) {
             SCOPED_TRACE(name + " " + option);
             // Standard input stays open and empty: a program that read it
             // would wait to the deadline.
-            process::Child child = process::spawn({file_of(program.model), option});
+            process::Child child = process::spawn({file_of(program), option});
             const std::string out = process::read_all(child.out, milliseconds(5000));
             process::Exit exit = process::wait(child, milliseconds(5000));
             EXPECT_TRUE(exit.exited && exit.code == 0);
@@ -175,7 +156,7 @@ TEST(FlushPoints, OutputAfterTheLastOneWaitsForTheEnd) {
 
 TEST(FlushPoints, AFullBufferWaitsForOneMoreByte) {
     for (const whole_buffers::Case& c : whole_buffers::cases())
-        pipe_checks::check_held(pipe_checks::whole_buffer(c, file_of(c.program)));
+        pipe_checks::check_held(pipe_checks::whole_buffer(c, file_of(*c.program)));
 }
 
 TEST(FlushPoints, EachLineIsPassedOnBeforeTheNextComes) {
@@ -194,23 +175,19 @@ TEST(FlushPoints, EachLineIsPassedOnBeforeTheNextComes) {
 // A person typing sees what each program made of their input at once, even
 // where a pipe would hold it back.
 TEST(Terminal, ShowsEverythingBeforeWaiting) {
-    struct Case {
-        std::vector<std::string> argv;
-        std::string in, shown;
-    };
-    const Case cases[] = {
-        {{flatten}, "one\ntwo\n", "one two "},
-        {{stutter}, "ab", "aabb"},
-        {{minuscule}, "aBC", "abc"},
-    };
-    for (const Case& c : cases) {
+    // Text after the last line end, and capitals after the last small letter.
+    // A CR, as the terminal would turn an LF written to it into CR LF.
+    const std::string in = "one\rtwo aBC";
+    for (const Tested& program : programs::all) {
+        reference::Stdio model(program.model);
+        model.feed(in);
         int master, slave;
         ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
         fcntl(master, F_SETFD, FD_CLOEXEC);
-        process::Child child = process::spawn(c.argv, {End{}, End::of(slave)});
+        process::Child child = process::spawn({file_of(program)}, {End{}, End::of(slave)});
         close(slave);
-        process::write_all(child.in, c.in);
-        EXPECT_EQ(process::read_some(master, c.shown.size()), c.shown) << c.argv[0];
+        process::write_all(child.in, in);
+        EXPECT_EQ(process::read_some(master, model.output.size()), model.output) << program.name;
         child.close_input();
         EXPECT_TRUE(process::wait(child).exited);
         close(master);
@@ -219,14 +196,14 @@ TEST(Terminal, ShowsEverythingBeforeWaiting) {
 }
 
 TEST(Errors, AFailedWriteIsReportedOnce) {
-    for (const programs::Program& program : programs::all) {
+    for (const Tested& program : programs::all) {
         // The answers to --help and --version fail as any output does.
         for (const char* option : {"", "--help", "--version"}) {
             const std::string name = program.name;
             SCOPED_TRACE(name + " " + option);
             int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
             ASSERT_GE(full, 0);
-            std::vector<std::string> argv = {file_of(program.model)};
+            std::vector<std::string> argv = {file_of(program)};
             if (*option != '\0') argv.push_back(option);
             process::Child child = process::spawn(argv, {End{}, End::of(full)});
             close(full);
@@ -296,10 +273,10 @@ TEST(Errors, AReaderThatGoesAwayEndsTheProgram) {
 TEST(Errors, NonBlockingEndsLoseNothing) {
     std::string input;
     for (int i = 0; input.size() < 3'000'000; ++i) input += "Line " + std::to_string(i) + " OF TEXT\r\n";
-    for (const programs::Program& program : programs::all) {
+    for (const Tested& program : programs::all) {
         process::Options options;
         options.nonblocking = true;
-        process::Child child = process::spawn({file_of(program.model), "3"}, options);
+        process::Child child = process::spawn({file_of(program), "3"}, options);
         // Feed in small bursts and read slowly, so both ends keep running dry and full.
         std::thread feeder([&] {
             for (size_t at = 0; at < input.size(); at += 100'000) {
@@ -314,7 +291,7 @@ TEST(Errors, NonBlockingEndsLoseNothing) {
             std::this_thread::sleep_for(milliseconds(1));
         }
         feeder.join();
-        reference::Model model(program.model, 3);
+        reference::Stdio model(program.model, 3);
         model.feed(input);
         EXPECT_TRUE(out == model.output) << program.name << ": " << out.size() << " bytes";
         EXPECT_EQ(process::read_all(child.err), "");
@@ -349,9 +326,9 @@ std::string mixed_text() {
 }
 
 // Every path this processor has, forced, gives the bytes of the model.
-TEST(Paths, EveryPathTheProcessorHasGivesTheSameBytes) {
-    // stutter's counts; 0 runs a program without one.
-    const std::vector<int> stutter_counts = {1, 2, 3, 4, 5, 8, 9, 13, 16, 17, 24, 32, 33, 64, 65, 100};
+TEST(IsaVariable, EveryPathTheProcessorHasGivesTheSameBytes) {
+    // The counts of a program with one; 0 runs a program without one.
+    const std::vector<int> counts = {1, 2, 3, 4, 5, 8, 9, 13, 16, 17, 24, 32, 33, 64, 65, 100};
     const std::string text = mixed_text();
     for (filter::cpu::Isa isa : filter::cpu::order) {
         if (!filter::cpu::supports(isa)) {
@@ -359,14 +336,14 @@ TEST(Paths, EveryPathTheProcessorHasGivesTheSameBytes) {
             continue;
         }
         const Capped cap(filter::cpu::name(isa));
-        for (const programs::Program& program : programs::all) {
-            for (int count : program.model == Tool::stutter ? stutter_counts : std::vector<int>{0}) {
+        for (const Tested& program : programs::all) {
+            for (int count : program.model.counted ? counts : std::vector<int>{0}) {
                 SCOPED_TRACE(std::string(program.name) + " " + std::to_string(count) + " on " + filter::cpu::name(isa));
-                std::vector<std::string> argv = {file_of(program.model)};
+                std::vector<std::string> argv = {file_of(program)};
                 if (count != 0) argv.push_back(std::to_string(count));
                 // Large counts on a shorter input, to stay quick.
                 const std::string in = text.substr(0, count > 16 ? 20000 : text.size());
-                reference::Model model(program.model, count != 0 ? static_cast<size_t>(count) : 2);
+                reference::Stdio model(program.model, count != 0 ? static_cast<size_t>(count) : 2);
                 model.feed(in);
                 process::Transcript result = process::run(argv, in);
                 EXPECT_TRUE(result.out == model.output) << "output differs from the model";
@@ -380,7 +357,7 @@ TEST(Paths, EveryPathTheProcessorHasGivesTheSameBytes) {
 // A name the programs do not know ends them at once, input unread, with one
 // line that shows the name as a shell would write it, cut if long, and then
 // every name they know; asking for help or the version still works.
-TEST(Paths, AnUnknownNameEndsTheProgramBeforeItReads) {
+TEST(IsaVariable, AnUnknownNameEndsTheProgramBeforeItReads) {
     std::string names;
     for (filter::cpu::Isa isa : filter::cpu::order)
         names += (names.empty() ? "" : ", ") + std::string(filter::cpu::name(isa));
@@ -399,12 +376,12 @@ TEST(Paths, AnUnknownNameEndsTheProgramBeforeItReads) {
     };
     for (const Case& c : cases) {
         const Capped cap(c.wanted.c_str());
-        for (const programs::Program& program : programs::all) {
+        for (const Tested& program : programs::all) {
             const std::string name = program.name;
             SCOPED_TRACE(name + " with " + c.shown);
             // Standard input stays open and empty: a program that read it
             // would wait to the deadline.
-            process::Child child = process::spawn({file_of(program.model)});
+            process::Child child = process::spawn({file_of(program)});
             const std::string err = process::read_all(child.err, milliseconds(5000));
             process::Exit exit = process::wait(child, milliseconds(5000));
             EXPECT_TRUE(exit.exited && exit.code == 1);
@@ -417,7 +394,7 @@ TEST(Paths, AnUnknownNameEndsTheProgramBeforeItReads) {
             child.close_output();
             close(child.err);
 
-            process::Transcript help = process::run({file_of(program.model), "--help"}, "");
+            process::Transcript help = process::run({file_of(program), "--help"}, "");
             EXPECT_TRUE(help.exit.exited && help.exit.code == 0);
         }
     }

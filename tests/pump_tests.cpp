@@ -13,44 +13,42 @@
 namespace {
 
 using filter::cpu::Isa;
-using reference::Tool;
-
 using model_check::Cut;
-using model_check::Rules;
+using programs::Tested;
 using namespace std::string_literals;
 
 const std::string fixture =
     "Hi There\nABCDEFGHIJ\r\nxyz\n\nQ\x80\xC9Z\0tail"
     "LONGER RUN OF CAPITALS THAN ANY BUFFER HERE"s;
 
-void check_cut(Tool program, int32_t count, Cut cut) {
-    Rules rules(count, model_check::picked);
-    model_check::expect_like_model(rules.of(program), program, count, fixture, cut);
+void check_cut(const Tested& program, int32_t count, Cut cut) {
+    filter::Rule& rule = model_check::build(program, count, model_check::picked);
+    model_check::expect_like_model(rule, program, count, fixture, cut);
 }
 
 TEST(Pump, NoCutOfTheInputChangesTheOutputOrWhatHasBeenWritten) {
-    for (Tool program : {Tool::stutter, Tool::minuscule, Tool::flatten})
+    for (const Tested& program : programs::all)
         for (int32_t count : {1, 2, 5})
             for (size_t piece : {1u, 2u, 3u, 7u, 64u})
                 for (size_t in_size : {1u, 4u, 64u})
                     for (size_t out_size : {1u, 4u, 9u, 256u}) {
-                        if (program != Tool::stutter && count != 2) continue;
+                        if (!program.model.counted && count != 2) continue;
                         check_cut(program, count, {piece, in_size, out_size});
                     }
 }
 
 TEST(Pump, ATerminalGetsEverythingBeforeEachWait) {
-    for (Tool program : {Tool::stutter, Tool::minuscule, Tool::flatten})
+    for (const Tested& program : programs::all)
         for (size_t piece : {1u, 5u}) check_cut(program, 3, {piece, 64, 16, true});
 }
 
 TEST(Pump, AFullBufferWaitsForOneMoreByte) {
     for (const whole_buffers::Case& c : whole_buffers::cases()) {
-        reference::Model stdio(c.program, static_cast<size_t>(c.count));
+        reference::Stdio stdio(c.program->model, static_cast<size_t>(c.count));
         stdio.feed(c.input);
         EXPECT_EQ(stdio.written, c.released) << "the model writes what stdio writes";
-        Rules rules(c.count, model_check::picked);
-        model_check::expect_like_model(rules.of(c.program), c.program, c.count, c.input,
+        filter::Rule& rule = model_check::build(*c.program, c.count, model_check::picked);
+        model_check::expect_like_model(rule, *c.program, c.count, c.input,
                                        {c.input.size(), filter::input_capacity, filter::output_capacity});
     }
 }
@@ -59,7 +57,7 @@ TEST(Pump, AFullBufferWaitsForOneMoreByte) {
 // one, which stays until the next byte comes.
 TEST(Pump, AHugeCountStreamsThroughTheBuffer) {
     stutter::Stutter rule(1'000'000, Isa::baseline);
-    model_check::expect_like_model(rule, Tool::stutter, 1'000'000, "ab\n", {1, 16, 64});
+    model_check::expect_like_model(rule, programs::named("stutter"), 1'000'000, "ab\n", {1, 16, 64});
 }
 
 // Not a write per byte or per flush point: one per chunk read, and a few for
@@ -69,17 +67,17 @@ TEST(Pump, WritesOncePerChunkAndWhenTheBufferIsFull) {
     for (int k = 0; k < 40; ++k) input += fixture;
     constexpr size_t piece = 100, out_size = 256;
     const size_t chunks = (input.size() + piece - 1) / piece;
-    for (auto [program, count] : {std::pair{Tool::stutter, 2}, std::pair{Tool::stutter, 40},
-                                  std::pair{Tool::minuscule, 2}, std::pair{Tool::flatten, 2}}) {
-        Rules rules(count, model_check::picked);
-        std::vector<uint8_t> in(piece), out(out_size);
-        memory_io::ScriptedSource source;
-        for (size_t at = 0; at < input.size(); at += piece) source.pieces.push_back({input.substr(at, piece)});
-        memory_io::RecordingSink sink;
-        ASSERT_EQ(filter::pump(rules.of(program), source, sink, in, out).outcome, filter::Outcome::done);
-        const size_t buffers = sink.written.size() / out_size + 1;
-        EXPECT_LE(sink.calls, chunks + 1 + 2 * buffers) << int(program) << " count " << count;
-    }
+    for (const Tested& program : programs::all)
+        for (int32_t count : program.model.counted ? std::vector<int32_t>{2, 40} : std::vector<int32_t>{2}) {
+            filter::Rule& rule = model_check::build(program, count, model_check::picked);
+            std::vector<uint8_t> in(piece), out(out_size);
+            memory_io::ScriptedSource source;
+            for (size_t at = 0; at < input.size(); at += piece) source.pieces.push_back({input.substr(at, piece)});
+            memory_io::RecordingSink sink;
+            ASSERT_EQ(filter::pump(rule, source, sink, in, out).outcome, filter::Outcome::done);
+            const size_t buffers = sink.written.size() / out_size + 1;
+            EXPECT_LE(sink.calls, chunks + 1 + 2 * buffers) << program.name << " count " << count;
+        }
 }
 
 // The output buffer is a ring: what is due may wrap from its end to its
@@ -88,7 +86,7 @@ TEST(Pump, WritesOncePerChunkAndWhenTheBufferIsFull) {
 TEST(Pump, WritesOfTwoPiecesCutAnywhereLoseNothing) {
     std::string input;
     for (int k = 0; k < 20; ++k) input += fixture;
-    reference::Model model(Tool::stutter, 3);
+    reference::Stdio model(reference::stutter, 3);
     model.feed(input);
     for (size_t limit : {1u, 5u, 100u, 255u, 256u}) {
         stutter::Stutter rule(3, Isa::baseline);

@@ -5,31 +5,22 @@
 #include <vector>
 
 #include "cpu.h"
-#include "flatten.h"
-#include "minuscule.h"
 #include "stutter.h"
 #include "support/counts.h"
 #include "support/memory_io.h"
+#include "support/programs.h"
 #include "support/reference.h"
 
 namespace {
 
-std::string run_rule(filter::Rule& rule, const std::string& input) {
+std::string run_rule(filter::Rule& rule, std::string_view input) {
     static uint8_t in[4096], out[4096];
     memory_io::ScriptedSource source;
-    source.pieces.push_back({input});
+    source.pieces.push_back({std::string(input)});
     memory_io::RecordingSink sink;
     filter::Result result = filter::pump(rule, source, sink, in, out);
     EXPECT_EQ(result.outcome, filter::Outcome::done);
     return sink.written;
-}
-
-// The paths of a rule that this processor has: each case runs on every one.
-std::vector<filter::cpu::Isa> runnable(std::span<const filter::cpu::Isa> paths) {
-    std::vector<filter::cpu::Isa> isas;
-    for (filter::cpu::Isa isa : paths)
-        if (filter::cpu::supports(isa)) isas.push_back(isa);
-    return isas;
 }
 
 std::string every_byte() {
@@ -59,73 +50,30 @@ TEST(Count, OnlyTheFirstArgumentCounts) {
     EXPECT_EQ(stutter::repeat_count(4, dashes_twice), 2);
 }
 
-TEST(Stutter, RepeatsAllButLineEnds) {
-    struct Case {
-        int32_t count;
-        std::string in, out;
-    };
-    const std::vector<Case> cases = {
-        {2, "", ""},
-        {2, "ab\n", "aabb\n"},
-        {3, "ab\n", "aaabbb\n"},
-        {1, "ab\r\ncd", "ab\r\ncd"},
-        {2, "a\r\n\n", "aa\r\n\n"},
-        {2, " \t\f\v", "  \t\t\f\f\v\v"},
-        {3, std::string("\0\xff", 2), std::string("\0\0\0\xff\xff\xff", 6)},
-        {2, "last line", "llaasstt  lliinnee"},
-    };
-    for (filter::cpu::Isa isa : runnable(stutter::Stutter::paths))
-        for (const Case& c : cases) {
-            stutter::Stutter rule(c.count, isa);
-            EXPECT_EQ(run_rule(rule, c.in), c.out) << filter::cpu::name(isa) << ' ' << c.count << " \"" << c.in << '"';
+// Each program's cases, on every path of its rule this processor has.
+TEST(Rules, GiveTheirCasesOnEveryPath) {
+    for (const programs::Tested& program : programs::all)
+        for (filter::cpu::Isa isa : program.paths) {
+            if (!filter::cpu::supports(isa)) continue;
+            for (const cases::Case& c : program.cases) {
+                filter::Rule& rule = programs::build(program, isa, cases::words(c.arguments));
+                EXPECT_EQ(run_rule(rule, c.in), c.out)
+                    << program.name << " on " << filter::cpu::name(isa) << " [" << c.arguments << "] \"" << c.in << '"';
+            }
         }
 }
 
-TEST(Minuscule, FoldsOnlyTheTwentySixCapitals) {
-    std::string expected = every_byte();
-    for (char& c : expected)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    for (filter::cpu::Isa isa : runnable(minuscule::Minuscule::paths)) {
-        SCOPED_TRACE(filter::cpu::name(isa));
-        minuscule::Minuscule rule(isa);
-        EXPECT_EQ(run_rule(rule, "HeLLo, World 42!\n@[`{"), "hello, world 42!\n@[`{");
-        minuscule::Minuscule all(isa);
-        EXPECT_EQ(run_rule(all, every_byte()), expected);
-    }
-}
-
-TEST(Flatten, TurnsEachLineEndIntoOneSpace) {
-    struct Case {
-        std::string in, out;
-    };
-    const std::vector<Case> cases = {
-        {"", ""},
-        {"one\ntwo\n", "one two "},
-        {"a\n\nb", "a  b"},
-        {"one\r\ntwo\r\n", "one  two  "},
-        {"\t\f  x", "\t\f  x"},
-    };
-    std::string expected = every_byte();
-    expected['\n'] = ' ';
-    expected['\r'] = ' ';
-    for (filter::cpu::Isa isa : runnable(flatten::Flatten::paths)) {
-        SCOPED_TRACE(filter::cpu::name(isa));
-        for (const Case& c : cases) {
-            flatten::Flatten rule(isa);
-            EXPECT_EQ(run_rule(rule, c.in), c.out) << '"' << c.in << '"';
-        }
-        flatten::Flatten all(isa);
-        EXPECT_EQ(run_rule(all, every_byte()), expected);
-    }
-}
-
-TEST(Stutter, EveryByteValueAgreesWithTheModel) {
-    for (filter::cpu::Isa isa : runnable(stutter::Stutter::paths))
-        for (int32_t count : {1, 2, 7}) {
-            reference::Model model{reference::Tool::stutter, static_cast<size_t>(count)};
-            model.feed(every_byte());
-            stutter::Stutter rule(count, isa);
-            EXPECT_EQ(run_rule(rule, every_byte()), model.output) << filter::cpu::name(isa) << ' ' << count;
+TEST(Rules, EveryByteValueAgreesWithTheModel) {
+    for (const programs::Tested& program : programs::all)
+        for (filter::cpu::Isa isa : program.paths) {
+            if (!filter::cpu::supports(isa)) continue;
+            for (int32_t count : program.model.counted ? std::vector<int32_t>{1, 2, 7} : std::vector<int32_t>{2}) {
+                reference::Stdio model(program.model, static_cast<size_t>(count));
+                model.feed(every_byte());
+                filter::Rule& rule = programs::build(program, isa, {std::to_string(count)});
+                EXPECT_EQ(run_rule(rule, every_byte()), model.output)
+                    << program.name << " on " << filter::cpu::name(isa) << " count " << count;
+            }
         }
 }
 

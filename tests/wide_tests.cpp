@@ -16,7 +16,7 @@
 namespace {
 
 using filter::cpu::Isa;
-using model_check::Tool;
+using programs::Tested;
 
 // Bytes that every rule treats specially, with their neighbours, so that each
 // 8- or 16-byte block holds a different mix.
@@ -32,38 +32,36 @@ std::string dense_input(size_t size, unsigned seed) {
 
 // One test case per path of each rule, as the rule itself lists them.
 struct RuleOnPath {
-    Tool program;
+    const Tested* program;
     Isa isa;
 };
 
 // How CTest and the test output name a case.
-void PrintTo(const RuleOnPath& c, std::ostream* out) {
-    *out << programs::name(c.program) << ' ' << filter::cpu::name(c.isa);
-}
+void PrintTo(const RuleOnPath& c, std::ostream* out) { *out << c.program->name << ' ' << filter::cpu::name(c.isa); }
 
 std::vector<RuleOnPath> every_rule_on_every_path() {
     std::vector<RuleOnPath> all;
-    for (const programs::Program& program : programs::all)
-        for (Isa isa : model_check::Rules::paths(program.model)) all.push_back({program.model, isa});
+    for (const Tested& program : programs::all)
+        for (Isa isa : program.paths) all.push_back({&program, isa});
     return all;
 }
 
-class Paths : public testing::TestWithParam<RuleOnPath> {
+class EachPath : public testing::TestWithParam<RuleOnPath> {
 protected:
     void SetUp() override {
         if (!filter::cpu::supports(GetParam().isa))
             GTEST_SKIP() << "not run: this processor lacks the " << filter::cpu::name(GetParam().isa)
                          << " instructions";
     }
-    Tool program() const { return GetParam().program; }
+    const Tested& program() const { return *GetParam().program; }
     Isa isa() const { return GetParam().isa; }
 };
 
 // stutter's counts: every one whose copies the wide paths write with one
 // shuffle or a few stores of one byte, and on both sides of the limits
-// beyond which a byte is a memset; the other rules have only the count 2.
-std::vector<int32_t> counts_of(Tool program) {
-    if (program != Tool::stutter) return {2};
+// beyond which a byte is a memset; a rule without a count has only 2.
+std::vector<int32_t> counts_of(const Tested& program) {
+    if (!program.model.counted) return {2};
     std::vector<int32_t> counts;
     for (int32_t count = 1; count <= 40; ++count) counts.push_back(count);
     for (int32_t count : {63, 64, 65, 100, 255, 256, 257, 1000}) counts.push_back(count);
@@ -76,7 +74,7 @@ std::string input_for(int32_t count, size_t most) {
 }
 
 // At every read the sink holds exactly what a stdio stream would have written.
-TEST_P(Paths, AgreeWithTheModelForAnyBufferSizes) {
+TEST_P(EachPath, AgreesWithTheModelForAnyBufferSizes) {
     struct Sizes {
         size_t piece, in, out;
     };
@@ -89,8 +87,8 @@ TEST_P(Paths, AgreeWithTheModelForAnyBufferSizes) {
     for (int32_t count : counts_of(program())) {
         const std::string input = input_for(count, 5000);
         for (const Sizes& s : sizes) {
-            model_check::Rules rules(count, isa());
-            model_check::expect_like_model(rules.of(program()), program(), count, input, {s.piece, s.in, s.out});
+            filter::Rule& rule = model_check::build(program(), count, isa());
+            model_check::expect_like_model(rule, program(), count, input, {s.piece, s.in, s.out});
         }
     }
 }
@@ -98,7 +96,7 @@ TEST_P(Paths, AgreeWithTheModelForAnyBufferSizes) {
 // The wide stores write past what a step produces; never past the space.
 // The spaces run up to where the widest loops have room for a few rounds,
 // at odd steps so that their stores end everywhere against the limit.
-TEST_P(Paths, NeverWriteOutsideTheOutputSpace) {
+TEST_P(EachPath, NeverWritesOutsideTheOutputSpace) {
     constexpr size_t guard = 64;
     std::vector<size_t> spaces;
     for (size_t space = 0; space <= 300; ++space) spaces.push_back(space);
@@ -108,9 +106,9 @@ TEST_P(Paths, NeverWriteOutsideTheOutputSpace) {
         const std::string input = input_for(count, 3000);
         const auto* bytes = reinterpret_cast<const uint8_t*>(input.data());
         for (size_t space : spaces) {
-            model_check::Rules rules(count, isa());
+            filter::Rule& rule = model_check::build(program(), count, isa());
             std::vector<uint8_t> out(space + 2 * guard, 0xA5);
-            const filter::Step step = rules.of(program()).transform({bytes, input.size()}, {out.data() + guard, space});
+            const filter::Step step = rule.transform({bytes, input.size()}, {out.data() + guard, space});
             EXPECT_LE(step.produced, space);
             for (size_t j = 0; j < guard; ++j) {
                 ASSERT_EQ(out[j], 0xA5) << "before the space; count " << count << " space " << space;
@@ -227,9 +225,9 @@ TEST(Stutter, FlushesAfterTheLastLineEndHoweverFarBack) {
 }
 
 std::string case_name(const testing::TestParamInfo<RuleOnPath>& info) {
-    return std::string(programs::name(info.param.program)) + "_" + filter::cpu::name(info.param.isa);
+    return std::string(info.param.program->name) + "_" + filter::cpu::name(info.param.isa);
 }
 
-INSTANTIATE_TEST_SUITE_P(, Paths, testing::ValuesIn(every_rule_on_every_path()), case_name);
+INSTANTIATE_TEST_SUITE_P(, EachPath, testing::ValuesIn(every_rule_on_every_path()), case_name);
 
 }  // namespace

@@ -5,55 +5,29 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "cpu.h"
-#include "flatten.h"
 #include "memory_io.h"
-#include "minuscule.h"
-#include "programs.h"
+#include "pump.h"
 #include "reference.h"
-#include "stutter.h"
+#include "support/programs.h"
 
 namespace model_check {
 
-using reference::Tool;
-
-// In place of an instruction set: each rule on the path its program picks
-// on this processor.
+// In place of an instruction set: the path the program picks on this
+// processor.
 inline constexpr std::nullopt_t picked = std::nullopt;
 
-// One rule of each program, on the instruction set given, or picked.
-struct Rules {
-    Rules(int32_t count, std::optional<filter::cpu::Isa> isa)
-        : stutter(count, isa.value_or(filter::cpu::best(stutter::Stutter::paths))),
-          minuscule(isa.value_or(filter::cpu::best(minuscule::Minuscule::paths))),
-          flatten(isa.value_or(filter::cpu::best(flatten::Flatten::paths))) {}
-
-    filter::Rule& of(Tool program) {
-        switch (program) {
-            case Tool::stutter: return stutter;
-            case Tool::minuscule: return minuscule;
-            case Tool::flatten: break;
-        }
-        return flatten;
-    }
-
-    // The instruction sets each program's rule has.
-    static std::span<const filter::cpu::Isa> paths(Tool program) {
-        switch (program) {
-            case Tool::stutter: return stutter::Stutter::paths;
-            case Tool::minuscule: return minuscule::Minuscule::paths;
-            case Tool::flatten: break;
-        }
-        return flatten::Flatten::paths;
-    }
-
-    stutter::Stutter stutter;
-    minuscule::Minuscule minuscule;
-    flatten::Flatten flatten;
-};
+// The program's rule on `isa`, or on the path it picks, with `count` for a
+// program that takes one.
+inline filter::Rule& build(const programs::Tested& program, int32_t count, std::optional<filter::cpu::Isa> isa) {
+    std::vector<std::string> arguments;
+    if (program.model.counted) arguments.push_back(std::to_string(count));
+    return programs::build(program, isa.value_or(filter::cpu::best(program.paths)), arguments);
+}
 
 struct Cut {
     size_t piece;     // bytes per read the source hands out
@@ -65,9 +39,10 @@ struct Cut {
 // At every read, the sink must hold exactly what a stdio stream with a buffer
 // of `cut.out_size` bytes would have written (everything, for a terminal);
 // at the end, all the model's output.
-inline void expect_like_model(filter::Rule& rule, Tool program, int32_t count, std::string_view input, Cut cut) {
-    reference::ReadByRead reads(program, static_cast<size_t>(count), cut.out_size, cut.terminal, input);
-    SCOPED_TRACE(testing::Message() << programs::name(program) << " count " << count << " piece " << cut.piece << " in "
+inline void expect_like_model(filter::Rule& rule, const programs::Tested& program, int32_t count,
+                              std::string_view input, Cut cut) {
+    reference::ReadByRead reads(program.model, static_cast<size_t>(count), cut.out_size, cut.terminal, input);
+    SCOPED_TRACE(testing::Message() << program.name << " count " << count << " piece " << cut.piece << " in "
                                     << cut.in_size << " out " << cut.out_size << (cut.terminal ? " terminal" : ""));
     std::vector<uint8_t> in(cut.in_size), out(cut.out_size);
     memory_io::ScriptedSource source;
@@ -87,7 +62,7 @@ inline void expect_like_model(filter::Rule& rule, Tool program, int32_t count, s
         checked = due.size();
     };
     EXPECT_EQ(filter::pump(rule, source, sink, in, out).outcome, filter::Outcome::done);
-    EXPECT_EQ(sink.written, reads.model.output);
+    EXPECT_EQ(sink.written, reads.stdio.output);
 }
 
 }  // namespace model_check

@@ -50,10 +50,10 @@ inline std::string as_written(std::string_view bytes) { return std::string(bytes
 // A whole-buffer case, run by the program in the file `program`.
 inline Held whole_buffer(const whole_buffers::Case& c, const std::string& program) {
     std::vector<std::string> argv = {program};
-    if (c.program == reference::Tool::stutter) argv.push_back(std::to_string(c.count));
-    reference::Model model(c.program, static_cast<size_t>(c.count));
-    model.feed(c.input);
-    return {argv, c.input, model.output.substr(0, c.released), model.output.substr(c.released)};
+    if (c.program->model.counted) argv.push_back(std::to_string(c.count));
+    reference::Stdio stdio(c.program->model, static_cast<size_t>(c.count));
+    stdio.feed(c.input);
+    return {argv, c.input, stdio.output.substr(0, c.released), stdio.output.substr(c.released)};
 }
 
 // `limit` is how long the program may take to write what it releases, and to

@@ -1,4 +1,4 @@
-// Byte-at-a-time models of the three rules, and of what a reader of the
+// Byte-at-a-time models of the programs' rules, and of what a reader of the
 // output may have seen, to check the chunked implementation against.
 #pragma once
 
@@ -11,50 +11,70 @@
 
 namespace reference {
 
-// Which program's rule a model follows.
-enum class Tool { stutter, minuscule, flatten };
+// A C stdio stream with a buffer of `buffer` bytes, written to one putc at a
+// time: a byte that does not fit writes the whole buffer first, and a flush
+// writes what the buffer holds.
+class Stream {
+public:
+    explicit Stream(size_t buffer) : buffer_(buffer) {}
 
-// Each byte's output goes through a simulated C stdio stream with a buffer of
-// `buffer` bytes, one putc at a time: a byte that does not fit writes the
-// whole buffer first, and a flush point writes what the buffer holds.
-struct Model {
-    Model(Tool of, size_t repeat = 2, size_t buffer_size = filter::output_capacity)
-        : program(of), count(repeat), buffer(buffer_size) {}
+    void put(uint8_t c) {
+        if (output.size() - written == buffer_) flush();
+        output.push_back(static_cast<char>(c));
+    }
+    void flush() { written = output.size(); }
 
-    Tool program;
-    size_t count;  // stutter only
-    size_t buffer;
-    std::string output;  // everything produced
+    std::string output;  // everything put
     size_t written = 0;  // how much of `output` the stream has written; the rest is in its buffer
 
-    void feed(uint8_t c) {
-        const bool line_end = c == '\n' || c == '\r';
-        switch (program) {
-            case Tool::stutter:
-                for (size_t k = 0; k < (line_end ? 1 : count); ++k) put(c);
-                if (line_end) flush();
-                break;
-            case Tool::minuscule:
-                if (c >= 'A' && c <= 'Z') {
-                    put(static_cast<uint8_t>(c + 32));
-                } else {
-                    put(c);
-                    flush();
-                }
-                break;
-            case Tool::flatten: put(line_end ? ' ' : c); break;
-        }
+private:
+    size_t buffer_;
+};
+
+// A program's rule one byte at a time: what it puts for the byte `c`, and
+// where it flushes. `count` is the program's first argument, for a program
+// that takes a count.
+struct Model {
+    void (*feed)(Stream& out, uint8_t c, size_t count);
+    bool counted;
+};
+
+// What each program does with one byte.
+inline void stutter_byte(Stream& out, uint8_t c, size_t count) {
+    const bool line_end = c == '\n' || c == '\r';
+    for (size_t k = 0; k < (line_end ? 1 : count); ++k) out.put(c);
+    if (line_end) out.flush();
+}
+
+inline void minuscule_byte(Stream& out, uint8_t c, size_t) {
+    if (c >= 'A' && c <= 'Z') {
+        out.put(static_cast<uint8_t>(c + 32));
+    } else {
+        out.put(c);
+        out.flush();
     }
+}
+
+inline void flatten_byte(Stream& out, uint8_t c, size_t) { out.put(c == '\n' || c == '\r' ? ' ' : c); }
+
+// The models, one a program, under the program's name.
+inline constexpr Model stutter{.feed = stutter_byte, .counted = true};
+inline constexpr Model minuscule{.feed = minuscule_byte, .counted = false};
+inline constexpr Model flatten{.feed = flatten_byte, .counted = false};
+
+// A model writing through a stdio stream, as the program writes through its
+// output buffer.
+struct Stdio : Stream {
+    Stdio(const Model& of, size_t repeat = 2, size_t buffer_size = filter::output_capacity)
+        : Stream(buffer_size), model(of), count(repeat) {}
+
+    void feed(uint8_t c) { model.feed(*this, c, count); }
     void feed(std::string_view bytes) {
         for (char c : bytes) feed(static_cast<uint8_t>(c));
     }
 
-private:
-    void put(uint8_t c) {
-        if (output.size() - written == buffer) flush();
-        output.push_back(static_cast<char>(c));
-    }
-    void flush() { written = output.size(); }
+    Model model;
+    size_t count;  // for a program with a count
 };
 
 // A run followed read by read: each time the program reads, the model takes
@@ -63,20 +83,20 @@ private:
 // terminal.
 class ReadByRead {
 public:
-    ReadByRead(Tool tool, size_t count, size_t buffer, bool terminal, std::string_view input)
-        : model(tool, count, buffer), terminal_(terminal), input_(input) {}
+    ReadByRead(const Model& model, size_t count, size_t buffer, bool terminal, std::string_view input)
+        : stdio(model, count, buffer), terminal_(terminal), input_(input) {}
 
     // Feeds the model up to the first `delivered` bytes of the input.
     void feed_to(size_t delivered) {
-        model.feed(input_.substr(fed_, delivered - fed_));
+        stdio.feed(input_.substr(fed_, delivered - fed_));
         fed_ = delivered;
     }
     std::string_view due() const {
-        return std::string_view(model.output).substr(0, terminal_ ? model.output.size() : model.written);
+        return std::string_view(stdio.output).substr(0, terminal_ ? stdio.output.size() : stdio.written);
     }
     size_t fed() const { return fed_; }
 
-    Model model;
+    Stdio stdio;
 
 private:
     bool terminal_;

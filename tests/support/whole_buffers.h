@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "front.h"
-#include "reference.h"
+#include "support/programs.h"
 
 namespace whole_buffers {
 
 struct Case {
-    reference::Tool program;
-    int32_t count;  // stutter only
+    const programs::Tested* program;
+    int32_t count;  // for a program with a count
     std::string input;
     size_t released;  // bytes of output written before the input ends
 };
@@ -30,26 +30,28 @@ inline std::string run_of(std::string_view head, size_t size, char c) {
 }
 
 inline std::vector<Case> cases() {
-    using reference::Tool;
+    const programs::Tested* stutter = &programs::named("stutter");
+    const programs::Tested* minuscule = &programs::named("minuscule");
+    const programs::Tested* flatten = &programs::named("flatten");
     constexpr size_t n = filter::output_capacity;
     constexpr int32_t whole = static_cast<int32_t>(n);
     return {
-        {Tool::flatten, 2, run_of("", n, 'z'), 0},
-        {Tool::flatten, 2, run_of("", n + 1, 'z'), n},
-        {Tool::flatten, 2, run_of("", 2 * n, 'z'), n},
-        {Tool::minuscule, 2, run_of("", n, 'Q'), 0},
-        {Tool::minuscule, 2, run_of(".", n, 'Q'), 1},
-        {Tool::minuscule, 2, run_of(".", n + 3, 'Q'), 1 + n},
-        {Tool::minuscule, 2, run_of(".", 2 * n, 'Q'), 1 + n},
-        {Tool::stutter, 2, run_of("", n / 2, 'z'), 0},
-        {Tool::stutter, 2, run_of("", n, 'z'), n},
-        {Tool::stutter, 4, run_of("\n", n / 4, 'z'), 1},
-        {Tool::stutter, 4, run_of("\n", n / 2, 'z'), 1 + n},
-        {Tool::stutter, 1, run_of("\n", n + 5, 'z'), 1 + n},
+        {flatten, 2, run_of("", n, 'z'), 0},
+        {flatten, 2, run_of("", n + 1, 'z'), n},
+        {flatten, 2, run_of("", 2 * n, 'z'), n},
+        {minuscule, 2, run_of("", n, 'Q'), 0},
+        {minuscule, 2, run_of(".", n, 'Q'), 1},
+        {minuscule, 2, run_of(".", n + 3, 'Q'), 1 + n},
+        {minuscule, 2, run_of(".", 2 * n, 'Q'), 1 + n},
+        {stutter, 2, run_of("", n / 2, 'z'), 0},
+        {stutter, 2, run_of("", n, 'z'), n},
+        {stutter, 4, run_of("\n", n / 4, 'z'), 1},
+        {stutter, 4, run_of("\n", n / 2, 'z'), 1 + n},
+        {stutter, 1, run_of("\n", n + 5, 'z'), 1 + n},
         // One byte's copies fill the buffer, or overflow it.
-        {Tool::stutter, whole, "z", 0},
-        {Tool::stutter, whole + 1, "z", n},
-        {Tool::stutter, 2 * whole, "z", n},
+        {stutter, whole, "z", 0},
+        {stutter, whole + 1, "z", n},
+        {stutter, 2 * whole, "z", n},
     };
 }
 

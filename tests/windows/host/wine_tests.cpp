@@ -19,7 +19,7 @@
 namespace {
 
 using process::End;
-using reference::Tool;
+using programs::Tested;
 using std::chrono::milliseconds;
 
 std::string from_environment(const char* name) {
@@ -29,11 +29,13 @@ std::string from_environment(const char* name) {
 
 const std::string wine = from_environment("WINE");
 
-std::string file_of(Tool program) { return programs::file(from_environment("FILTERS_BIN_DIR"), program, ".exe"); }
+std::string file_of(const Tested& program) {
+    return programs::file(from_environment("FILTERS_BIN_DIR"), program, ".exe");
+}
 
-const std::string stutter = file_of(Tool::stutter);
-const std::string minuscule = file_of(Tool::minuscule);
-const std::string flatten = file_of(Tool::flatten);
+const std::string stutter = file_of(programs::named("stutter"));
+const std::string minuscule = file_of(programs::named("minuscule"));
+const std::string flatten = file_of(programs::named("flatten"));
 
 // A program and its arguments, started the way a shell starts a .exe here.
 std::vector<std::string> under_wine(std::vector<std::string> argv) {
@@ -47,8 +49,30 @@ std::string byte_range(int from, int to) {
     return s;
 }
 
+// The runtime's text mode adds a CR before each LF on the way out.
+std::string with_crs(std::string_view bytes) {
+    std::string s;
+    for (char c : bytes) {
+        if (c == '\n') s.push_back('\r');
+        s.push_back(c);
+    }
+    return s;
+}
+
 // Wine starts slowly; a program is known to be running once it has answered.
 const milliseconds startup_limit(20000);
+
+// Each program's own cases that text mode leaves alone on the way in: no CR,
+// which a CR LF would lose, and no Ctrl-Z, which ends the input.
+TEST(WineBytes, TheCasesOfEachProgram) {
+    for (const Tested& program : programs::all)
+        for (const cases::Case& c : program.cases) {
+            if (c.in.find_first_of("\r\x1a") != std::string_view::npos) continue;
+            std::vector<std::string> argv = cases::words(c.arguments);
+            argv.insert(argv.begin(), file_of(program));
+            pipe_checks::expect_gives(under_wine(argv), std::string(c.in), with_crs(c.out));
+        }
+}
 
 TEST(WineBytes, TextModeOnBothEnds) {
     struct Case {
@@ -59,22 +83,13 @@ TEST(WineBytes, TextModeOnBothEnds) {
     std::string high_twice;
     for (char c : high) high_twice.append(2, c);
     const std::vector<Case> cases = {
-        {{stutter}, "", ""},
         {{stutter}, "ab\r\ncd\n", "aabb\r\nccdd\r\n"},
-        {{stutter, "3"}, "ab\n", "aaabbb\r\n"},
         // A CR on its own is no pair and passes untranslated.
         {{stutter}, "a\rb", "aa\rbb"},
-        {{stutter}, "last line", "llaasstt  lliinnee"},
         {{stutter}, high, high_twice},
-        {{stutter, "4"}, std::string(1, '\0'), std::string(4, '\0')},
-        {{stutter, "3", "9"}, "a", "aaa"},
-        {{minuscule}, "", ""},
         {{minuscule}, "HeLLo, World 42!\r\n", "hello, world 42!\r\n"},
-        {{minuscule}, "@AZ[`az{", "@az[`az{"},
         {{minuscule, "-x", "ABC"}, high + std::string(1, '\0'), high + std::string(1, '\0')},
-        {{flatten}, "", ""},
         {{flatten}, "one\r\ntwo\r\n", "one two "},
-        {{flatten}, "one\ntwo\n", "one two "},
         {{flatten}, "a\n\nb\rc", "a  b c"},
         {{flatten}, high + std::string(1, '\0'), high + std::string(1, '\0')},
         // Text mode reads a Ctrl-Z as the end of the input.
@@ -114,11 +129,11 @@ TEST(WineBytes, APipelineOfAllThree) {
 // every line leaves in CR LF; the help points at the files beside the
 // programs, as there is no man here.
 TEST(WineBytes, HelpAndVersionInTextMode) {
-    for (const programs::Program& program : programs::all) {
+    for (const Tested& program : programs::all) {
         const std::string name = program.name;
         for (const char* option : {"--help", "--version"}) {
             SCOPED_TRACE(name + " " + option);
-            process::Transcript result = process::run(under_wine({file_of(program.model), option}), "");
+            process::Transcript result = process::run(under_wine({file_of(program), option}), "");
             EXPECT_TRUE(result.exit.exited && result.exit.code == 0);
             EXPECT_EQ(result.err, "");
             std::vector<std::string> lines;
@@ -167,10 +182,10 @@ TEST(WineFlushes, MinusculeHoldsOnlyTheCapitalsAfterTheLastOtherByte) {
 }
 
 TEST(WineFlushes, FlattenWritesOnlyWholeBuffersBeforeItsEnd) {
-    // 128 KiB, the output buffer, of lines, and a last line past it.
+    // The output buffer's worth of lines, and a last line past it.
     std::string lines;
-    while (lines.size() < 128 * 1024) lines += "one two\n";
-    ASSERT_EQ(lines.size(), 128u * 1024);
+    while (lines.size() < filter::output_capacity) lines += "one two\n";
+    ASSERT_EQ(lines.size(), filter::output_capacity);
     process::Child child = process::spawn(under_wine({flatten}));
     // From a thread, so that a program writing early cannot block the test.
     std::thread feeder([&] { process::write_all(child.in, lines + "three\n"); });
@@ -184,20 +199,10 @@ TEST(WineFlushes, FlattenWritesOnlyWholeBuffersBeforeItsEnd) {
     EXPECT_EQ(process::wait(child).code, 0);
 }
 
-// The runtime's text mode adds a CR before each LF on the way out.
-std::string with_crs(std::string_view bytes) {
-    std::string s;
-    for (char c : bytes) {
-        if (c == '\n') s.push_back('\r');
-        s.push_back(c);
-    }
-    return s;
-}
-
 // The buffer counts bytes before their CRs are added, as msvcrt's does.
 TEST(WineFlushes, AFullBufferWaitsForOneMoreByte) {
     for (const whole_buffers::Case& c : whole_buffers::cases()) {
-        pipe_checks::Held h = pipe_checks::whole_buffer(c, file_of(c.program));
+        pipe_checks::Held h = pipe_checks::whole_buffer(c, file_of(*c.program));
         h.argv = under_wine(h.argv);
         pipe_checks::check_held(h, with_crs, startup_limit);
     }
