@@ -47,7 +47,7 @@ for named in $(tr -d '\r' < "$dir/README.txt" | sed -n '/^The files$/,$p' | grep
     $(cat "$dir"/*.txt | grep -oE '\<[A-Z]+\.txt\>'); do
     [ -f "$dir/$named" ] || fail "the texts name $named, which the ZIP lacks"
 done
-for topic in 'cmd.exe' 'PowerShell' 'Ctrl-Z' 'CR LF' "$version"; do
+for topic in 'cmd.exe' 'PowerShell' 'Ctrl-Z' 'CR LF' 'BYTE_FILTERS_ISA' "$version"; do
     grep -qF "$topic" "$dir/README.txt" || fail "README.txt says nothing of $topic"
 done
 grep -q '^Copyright (c) 20[0-9][0-9] ' "$dir/LICENSE.txt" || fail "LICENSE.txt has no copyright line"
