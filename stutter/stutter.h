@@ -45,8 +45,9 @@ inline int32_t repeat_count(int argc, char** argv) {
 // a count only where the whole program, measured, is faster with it than
 // with the narrower path's; the group of a shuffle kernel is the most bytes
 // whose copies fit its store. On x86 without AVX2 the counts from 65 go byte
-// by byte: memset, which the C library runs with the widest stores the
-// processor has, measured faster than 16-byte splats.
+// by byte (from 113 on a 32-bit baseline without SSE2): memset, which the C
+// library runs with the widest stores the processor has, measured faster
+// than 16-byte splats, and from 113 than the portable long splats.
 struct Row {
     Isa path;
     size_t from, to;  // counts
@@ -122,7 +123,7 @@ inline constexpr Row plans[] = {
     {Isa::neon, 65, any, {}, {}, {long_splats_neon}},
 #endif
 #if FILTERS_X86 && defined(__SSE2__)
-    // x86-64 has SSE2 on every processor.
+    // A build for x86-64, which every processor of has SSE2.
     {Isa::baseline, 1, 1, {copy}, {}, {}},
     {Isa::baseline, 2, 8, {}, {}, {splats<1>}},
     {Isa::baseline, 9, 64, {}, {}, {splats_sse2}},
@@ -137,7 +138,13 @@ inline constexpr Row plans[] = {
     {Isa::baseline, 41, 48, {}, {}, {splats<6>}},
     {Isa::baseline, 49, 56, {}, {}, {splats<7>}},
     {Isa::baseline, 57, 64, {}, {}, {splats<8>}},
+#if FILTERS_X86
+    // A build for 32-bit x86, whose processor may lack SSE2.
+    {Isa::baseline, 65, 112, {}, {}, {long_splats}},
+    {Isa::baseline, 113, any, {}, {}, {}},
+#else
     {Isa::baseline, 65, any, {}, {}, {long_splats}},
+#endif
 #endif
 };
 // clang-format on
