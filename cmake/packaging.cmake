@@ -20,6 +20,9 @@ set(FILTERS_LICENSE_URL https://spdx.org/licenses/MIT.html)
 set(FILTERS_PACKAGE_MAINTAINER "Filters developers <filters@example.org>"
     CACHE STRING "Maintainer of the Debian package and packager of the RPM")
 set(FILTERS_HOMEPAGE "https://example.org/byte-filters" CACHE STRING "Homepage field of the packages")
+# No placeholder here: --help and the pages name a place for bugs only where
+# the build is told one.
+set(FILTERS_BUG_REPORTS "" CACHE STRING "Where --help and the manual pages send bug reports (a URL); none if empty")
 
 include(${PROJECT_SOURCE_DIR}/cmake/changelog.cmake)
 

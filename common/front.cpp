@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "about.h"
 #include "cpu.h"
 #include "front.h"
 #include "pump.h"
@@ -37,7 +38,8 @@ public:
 template <size_t Size>
 class Text {
 public:
-    Text(std::initializer_list<const char*> parts) {
+    Text(std::initializer_list<const char*> parts) { add(parts); }
+    void add(std::initializer_list<const char*> parts) {
         for (const char* part : parts) add(part);
     }
     void add(const char* part) { add(part, std::strlen(part)); }
@@ -107,8 +109,9 @@ int help(const Program& program) {
     text.add(cpu::cap_variable);
     text.add(
         " names no instruction set above.\n"
-        "\n"
-        "Report bugs at " FILTERS_HOMEPAGE "\n");
+        "\n");
+    // Only a build told where bugs go says so.
+    if (about::bug_reports[0] != '\0') text.add({"Report bugs at ", about::bug_reports, "\n"});
 #ifdef _WIN32
     // The manual pages come as text files beside the programs.
     text.add("Full documentation: README.txt and ");
@@ -123,12 +126,9 @@ int help(const Program& program) {
 }
 
 int version(const Program& program) {
-    Text<512> text({program.name, " (", FILTERS_PACKAGE, ") ", FILTERS_VERSION,
-                    "\n"
-                    "Copyright (C) ",
-                    FILTERS_COPYRIGHT,
-                    ".\n"
-                    "License: MIT <" FILTERS_LICENSE_URL ">.\n"
+    Text<512> text({program.name, " (", about::package, ") ", about::version, "\nCopyright (C) ", about::copyright,
+                    ".\nLicense: MIT <", about::license_url,
+                    ">.\n"
                     "This is free software: you are free to change and redistribute it.\n"
                     "There is NO WARRANTY, to the extent permitted by law.\n"});
     return answer(program.name, text.bytes());

@@ -3,14 +3,13 @@
 
 #include <cstddef>
 
+#include "about.h"
 #include "rule.h"
 
 namespace filter {
 
-// The read buffer, and the output buffer, the size of the stdio stream whose
-// holding back of output the programs copy.
-inline constexpr size_t input_capacity = 128 * 1024;
-inline constexpr size_t output_capacity = 128 * 1024;
+inline constexpr size_t input_capacity = about::buffer_size;
+inline constexpr size_t output_capacity = about::buffer_size;
 
 // Runs the program and returns its exit status, deciding in this order: an
 // exact first argument --help or --version writes the help or the version

@@ -2,7 +2,9 @@
 # The manual pages: groff finds nothing to warn about, no line is wider than
 # 80 columns, each names the project's version and gives the line --version
 # writes, and every printf example in them gives the output the page shows.
-# Usage: man_pages.sh BIN_DIR "PACKAGE VERSION" PAGE...
+# They name a place for bug reports only where the build was told one, in
+# FILTERS_BUG_REPORTS, and no placeholder address.
+# Usage: FILTERS_BUG_REPORTS=URL-OR-NOTHING man_pages.sh BIN_DIR "PACKAGE VERSION" PAGE...
 set -euo pipefail
 bin=$1 release=$2
 shift 2
@@ -41,6 +43,21 @@ for page in "$@"; do
         echo "$name: a placeholder is left"
         status=1
     fi
+    for form in 0 1; do
+        text=$(groff -man -Tascii -P-cbou -rWI="$form" "$page")
+        bugs=$(sed -n '/^REPORTING BUGS/,/^[A-Z]/p' <<<"$text")
+        if [ -n "${FILTERS_BUG_REPORTS:-}" ] && ! grep -qF "$FILTERS_BUG_REPORTS" <<<"$bugs"; then
+            echo "$name: REPORTING BUGS does not name $FILTERS_BUG_REPORTS (-rWI=$form)"
+            status=1
+        elif [ -z "${FILTERS_BUG_REPORTS:-}" ] && [ -n "$bugs" ]; then
+            echo "$name: REPORTING BUGS, in a build told no place for bugs (-rWI=$form)"
+            status=1
+        fi
+        if grep -n 'example\.org' <<<"$text"; then
+            echo "$name: a placeholder address (-rWI=$form)"
+            status=1
+        fi
+    done
     version_line=$("$name" --version | head -n 1)
     if ! groff -man -Tascii -P-cbou "$page" | grep -qF "$version_line"; then
         echo "$name: the page does not show '$version_line'"

@@ -99,10 +99,11 @@ TEST(Programs, AnswerHelpAndVersionWithoutReading) {
             const std::vector<std::string> lines = lines_of(out);
             for (const std::string& line : lines) EXPECT_LE(line.size(), 80u) << line;
             if (option == std::string("--version")) {
+                using namespace filter::about;
                 EXPECT_EQ(lines, (std::vector<std::string>{
-                                     name + " (" FILTERS_PACKAGE ") " FILTERS_VERSION,
-                                     "Copyright (C) 2026 The byte-filters authors.",
-                                     "License: MIT <" FILTERS_LICENSE_URL ">.",
+                                     name + " (" + package + ") " + version,
+                                     std::string("Copyright (C) ") + copyright + ".",
+                                     std::string("License: MIT <") + license_url + ">.",
                                      "This is free software: you are free to change and redistribute it.",
                                      "There is NO WARRANTY, to the extent permitted by law.",
                                  }));
@@ -114,11 +115,17 @@ TEST(Programs, AnswerHelpAndVersionWithoutReading) {
                 size_t at = 0;
                 for (const std::string& line :
                      {arguments, std::string("  --help "), std::string("  --version "),
-                      std::string("Environment: BYTE_FILTERS_ISA "), std::string("Exit status: "),
-                      std::string("Report bugs at " FILTERS_HOMEPAGE "\n")}) {
+                      std::string("Environment: BYTE_FILTERS_ISA "), std::string("Exit status: ")}) {
                     at = out.find("\n" + line, at);
                     EXPECT_NE(at, std::string::npos) << line << " in\n" << out;
                 }
+                // Where bugs go, only from a build that was told.
+                const std::string bugs = std::string("\nReport bugs at ") + filter::about::bug_reports + "\n";
+                if (*filter::about::bug_reports != '\0')
+                    EXPECT_NE(out.find(bugs, at), std::string::npos) << out;
+                else
+                    EXPECT_EQ(out.find("Report bugs"), std::string::npos) << out;
+                EXPECT_EQ(out.find("example.org"), std::string::npos) << "a placeholder address in\n" << out;
                 // Its exit status names the unknown instruction set too.
                 const size_t status = out.find("\nExit status: ");
                 const std::string status_text = out.substr(status, out.find("\n\n", status) - status);

@@ -2,10 +2,10 @@
 # NEWS.md is the one changelog: its newest entry is this version, its dates
 # go back in time, and what is made of it says the same: the Debian and RPM
 # changelogs (with the weekday of each date right), the manual pages' date.
-# The README links to it, and the pages say where to report bugs.
-# Usage: release_notes.sh SOURCE_DIR BUILD_DIR VERSION HOMEPAGE
+# The README links to it.
+# Usage: release_notes.sh SOURCE_DIR BUILD_DIR VERSION
 set -euo pipefail
-source_dir=$1 build=$2 version=$3 homepage=$4
+source_dir=$1 build=$2 version=$3
 source "$(dirname "$0")/helpers.sh"
 news=$source_dir/NEWS.md
 
@@ -39,8 +39,6 @@ head -n 1 "$build/rpm/changelog" | grep -q "^\* $(date -u -d "$released" '+%a %b
 for page in "$build"/man/*.1; do
     name=$(basename "$page")
     grep -q "^\.TH [A-Z]* 1 $released " "$page" || fail "$name: .TH is not dated $released"
-    sed -n '/^\.SH REPORTING BUGS/,/^\.SH /p' "$page" | grep -qF "$homepage" \
-        || fail "$name: REPORTING BUGS does not name $homepage"
 done
 grep -q '(NEWS\.md)' "$source_dir/README.md" || fail "the README does not link NEWS.md"
 echo "NEWS.md's $version of $released, with $items items, is in both changelogs and the pages"

@@ -150,7 +150,8 @@ TEST(WineBytes, HelpAndVersionInTextMode) {
                 EXPECT_EQ(lines.back(), "Full documentation: README.txt and " + name + ".txt, beside this program.");
                 EXPECT_EQ(result.out.find("man "), std::string::npos) << result.out;
             } else {
-                EXPECT_EQ(lines.front().rfind(name + " (byte-filters) ", 0), 0u) << result.out;
+                EXPECT_EQ(lines.front(), name + " (" + filter::about::package + ") " + filter::about::version)
+                    << result.out;
                 EXPECT_EQ(lines.back(), "There is NO WARRANTY, to the extent permitted by law.");
             }
         }
