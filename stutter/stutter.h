@@ -123,7 +123,7 @@ inline constexpr Row plans[] = {
     {Isa::neon, 65, any, {}, {}, {long_splats_neon}},
 #endif
 #if FILTERS_X86 && defined(__SSE2__)
-    // A build for x86-64, which every processor of has SSE2.
+    // A build that targets SSE2, as every one for x86-64 does.
     {Isa::baseline, 1, 1, {copy}, {}, {}},
     {Isa::baseline, 2, 8, {}, {}, {splats<1>}},
     {Isa::baseline, 9, 64, {}, {}, {splats_sse2}},
