@@ -43,10 +43,7 @@ public:
     // sink that cannot takes `first` alone, which is a short write, or
     // writes both in turn and reports a failure of `second` with the count
     // of `first`. What a failed write may have moved is never written again.
-    virtual Transfer write_both(std::span<const uint8_t> first, std::span<const uint8_t> second) {
-        (void)second;
-        return write(first);
-    }
+    virtual Transfer write_both(std::span<const uint8_t> first, std::span<const uint8_t> second) = 0;
     virtual void wait() = 0;  // blocks until a write would not fail with EAGAIN
     // A person watching a terminal sees each chunk's output as soon as it is
     // transformed, not only at the rule's flush points.
