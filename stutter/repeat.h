@@ -456,6 +456,75 @@ inline Step long_splats_avx512_loop(const uint8_t* in, size_t in_size, uint8_t* 
 }
 inline constexpr SplatKernel long_splats_avx512{long_splats_avx512_loop, Isa::avx512};
 
+// The bits of `bits`, lowest first, moved to where `mask` has its bits, as
+// pdep does; a 32-bit build has it only for 32 bits, so it takes two.
+FILTERS_TARGET(avx512) inline uint64_t deposit(uint64_t bits, uint64_t mask) {
+#if defined(__x86_64__)
+    return _pdep_u64(bits, mask);
+#else
+    const auto low = static_cast<uint32_t>(mask), high = static_cast<uint32_t>(mask >> 32);
+    return _pdep_u32(static_cast<uint32_t>(bits), low) |
+           uint64_t{_pdep_u32(static_cast<uint32_t>(bits >> _mm_popcnt_u32(low)), high)} << 32;
+#endif
+}
+
+// Small counts, a group of 64 / count bytes at a time: one fixed permute
+// writes each byte of the group `count` times, one compress drops every copy
+// of a line end but its first, and one 64-byte store writes them, with no
+// branch on a line end. The line ends of `count` groups are found at once,
+// in 64 bytes. It measured faster than the AVX2 shuffles only where their
+// 32-byte stores hold the fewest copies: at the counts 3 (24 bytes a store)
+// and 7 (28), and not at 4, 5, 6 or 8.
+template <size_t count>
+FILTERS_TARGET(avx512)
+Step compress_avx512_by(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size) {
+    constexpr size_t group = 64 / count, lanes = group * count;
+    static constexpr auto spreads = [] {
+        struct {
+            alignas(64) uint8_t index[count][64];
+        } table{};
+        for (size_t g = 0; g < count; ++g)
+            for (size_t j = 0; j < 64; ++j) table.index[g][j] = static_cast<uint8_t>(g * group + j / count);
+        return table;
+    }();
+    constexpr uint64_t firsts = [] {  // the lanes of each byte's first copy
+        uint64_t bits = 0;
+        for (size_t j = 0; j < lanes; j += count) bits |= uint64_t{1} << j;
+        return bits;
+    }();
+    constexpr uint64_t whole = lanes == 64 ? ~uint64_t{0} : (uint64_t{1} << lanes) - 1;
+    constexpr uint64_t low = (uint64_t{1} << group) - 1;  // one group's bits of the line ends
+    const __m512i lf = _mm512_set1_epi8('\n'), cr = _mm512_set1_epi8('\r');
+    size_t i = 0, o = 0;
+    for (; i + 64 <= in_size && o + (count - 1) * lanes + 64 <= out_size; i += count * group) {
+        const __m512i bytes = _mm512_loadu_si512(in + i);
+        const uint64_t ends = _mm512_cmpeq_epi8_mask(bytes, lf) | _mm512_cmpeq_epi8_mask(bytes, cr);
+        for (size_t g = 0; g < count; ++g) {
+            const __m512i copies =
+                _mm512_maskz_permutexvar_epi8(~uint64_t{0}, _mm512_load_si512(spreads.index[g]), bytes);
+            // A line end's copies after its first: its first lane times the
+            // lanes 1 to count - 1, which stay inside its own copies.
+            const uint64_t later = deposit(ends >> (g * group) & low, firsts) * ((uint64_t{1} << count) - 2);
+            const uint64_t keep = whole & ~later;
+            _mm512_storeu_si512(out + o, _mm512_maskz_compress_epi8(keep, copies));
+            o += static_cast<size_t>(__builtin_popcountll(keep));
+        }
+    }
+    return {i, o, 0};
+}
+
+// The compress loop for the count; none for a count that it was not
+// measured faster at, which takes nothing.
+FILTERS_TARGET(avx512)
+inline Step compress_avx512_loop(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
+    switch (count) {
+        case 3: return compress_avx512_by<3>(in, in_size, out, out_size);
+        case 7: return compress_avx512_by<7>(in, in_size, out, out_size);
+        default: return {0, 0, 0};
+    }
+}
+inline constexpr SplatKernel compress_avx512{compress_avx512_loop, Isa::avx512};
+
 #endif
 
 #if FILTERS_NEON

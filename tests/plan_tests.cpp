@@ -12,6 +12,7 @@
 
 #include "cpu.h"
 #include "front.h"
+#include "line_end.h"
 #include "stutter.h"
 
 namespace {
@@ -50,6 +51,48 @@ TEST(Plans, EveryKernelRunsOnWhatItsPathHas) {
             EXPECT_TRUE(filter::cpu::runs_on(isa, row.path))
                 << filter::cpu::name(row.path) << " counts " << row.from << " to " << row.to << ": " << what
                 << " needs " << filter::cpu::name(isa);
+    }
+}
+
+// Every kernel of a row takes whole bytes at every count of its band, and
+// writes their copies exactly: a kernel put at a count it has no loop for
+// takes nothing, and leaves the work, unseen, to the narrower loops after it.
+TEST(Plans, EveryKernelTakesBytesAtEveryCountOfItsBand) {
+    const std::string text = "Some text\nwith line ends\r\nat odd places, and\n\na few in a row.\r";
+    std::string input;
+    while (input.size() < 400) input += text;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(input.data());
+    for (const stutter::Row& row : stutter::plans) {
+        if (!filter::cpu::supports(row.path)) continue;
+        // The first counts of a band, and its last where it has one.
+        std::vector<size_t> counts;
+        for (size_t count = row.from; count <= row.to && count < row.from + 40; ++count) counts.push_back(count);
+        if (row.to != any && row.to >= row.from + 40) counts.push_back(row.to);
+        for (size_t count : counts) {
+            std::string expected;
+            for (char c : input) expected.append(filter::is_line_end(static_cast<uint8_t>(c)) ? 1 : count, c);
+            std::vector<uint8_t> out(expected.size() + 64);
+            const auto check = [&](const char* what, filter::Step step) {
+                SCOPED_TRACE(testing::Message() << filter::cpu::name(row.path) << " count " << count << ": " << what);
+                ASSERT_GT(step.consumed, 0u);
+                size_t produced = 0;
+                for (size_t i = 0; i < step.consumed; ++i) produced += filter::is_line_end(bytes[i]) ? 1 : count;
+                ASSERT_EQ(step.produced, produced);
+                EXPECT_TRUE(std::equal(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(produced),
+                                       expected.begin(),
+                                       [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); }));
+            };
+            for (const stutter::BlockKernel& kernel : row.blocks)
+                if (kernel.run != nullptr)
+                    check("a block kernel", kernel.run(bytes, input.size(), out.data(), out.size()));
+            if (row.groups.run != nullptr) {
+                const stutter::Shuffles table(count, row.groups.group);
+                check("the group kernel", row.groups.run(bytes, input.size(), out.data(), out.size(), table));
+            }
+            for (const stutter::SplatKernel& kernel : row.splats)
+                if (kernel.run != nullptr)
+                    check("a splat kernel", kernel.run(bytes, input.size(), out.data(), out.size(), count));
+        }
     }
 }
 

@@ -73,6 +73,16 @@ std::string input_for(int32_t count, size_t most) {
     return dense_input(std::min<size_t>(most, 300000 / static_cast<size_t>(count)), static_cast<unsigned>(count));
 }
 
+// Blocks of 64 bytes, the widest load, with a line end at each offset in
+// turn, then a CR LF: whatever its group or line, a wide loop meets a line
+// end at every place in it, and two in a row.
+std::string line_ends_everywhere(int32_t count) {
+    std::string bytes;
+    for (const char* end : {"\n", "\r\n"})
+        for (size_t at = 0; at < 64; ++at) bytes += std::string(at, 'a') + end + std::string(64 - at, 'b');
+    return bytes.substr(0, std::min<size_t>(bytes.size(), 300000 / static_cast<size_t>(count)));
+}
+
 // At every read the sink holds exactly what a stdio stream would have written.
 TEST_P(EachPath, AgreesWithTheModelForAnyBufferSizes) {
     struct Sizes {
@@ -85,10 +95,11 @@ TEST_P(EachPath, AgreesWithTheModelForAnyBufferSizes) {
         {5000, 4096, 4096}, {1000, 16, 32}, {333, 17, 33},      {64, 64, 31},
         {7, 100, 7},        {1, 1, 1},      {4096, 4096, 1000}, {5000, 5000, filter::output_capacity}};
     for (int32_t count : counts_of(program())) {
-        const std::string input = input_for(count, 5000);
-        for (const Sizes& s : sizes) {
-            filter::Rule& rule = model_check::build(program(), count, isa());
-            model_check::expect_like_model(rule, program(), count, input, {s.piece, s.in, s.out});
+        for (const std::string& input : {input_for(count, 5000), line_ends_everywhere(count)}) {
+            for (const Sizes& s : sizes) {
+                filter::Rule& rule = model_check::build(program(), count, isa());
+                model_check::expect_like_model(rule, program(), count, input, {s.piece, s.in, s.out});
+            }
         }
     }
 }
