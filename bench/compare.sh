@@ -226,7 +226,7 @@ if [ -n "$against" ]; then
   commit=$(git -C "$root" rev-parse --verify --quiet "$against^{commit}") ||
     { echo "$0: no commit $against" >&2; exit 1; }
   tree=$(mktemp -d)
-  echo "building the programs of $against in a worktree" >&2
+  echo "building the programs of $against in a worktree at $tree/src" >&2
   if ! { git -C "$root" worktree add --detach --quiet "$tree/src" "$commit" &&
          (cd "$tree/src" && cmake --preset programs -B "$tree/build" &&
           cmake --build "$tree/build" --target stutter minuscule flatten --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}")

@@ -14,7 +14,6 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 if [ "${2:-}" = --against ]; then
   git -C "$here" rev-parse --verify --quiet HEAD >/dev/null || { echo "not a git checkout"; exit 77; }
-  before=$(git -C "$here" worktree list --porcelain)
   out=$("$here/compare.sh" --bin "$1" --size 1 --runs 2 --keep "$work/corpus" --against HEAD 2>"$work/err") ||
     { echo "compare.sh --against failed:"; cat "$work/err"; exit 1; }
   status=0
@@ -28,7 +27,13 @@ if [ "${2:-}" = --against ]; then
   grep -q '^| stutter 2 | .* | [0-9]\+\.[0-9]\+ |$' <<<"$rows" || { echo "stutter has no ratio to the store limit"; status=1; }
   grep -qE '^(More than 5% slower than HEAD: |Nowhere more than 5% slower than HEAD)' <<<"$out" ||
     { echo "no verdict against HEAD"; status=1; }
-  [ "$(git -C "$here" worktree list --porcelain)" = "$before" ] || { echo "compare.sh left a worktree behind"; status=1; }
+  # Its own worktree gone, from the disk and from git's list (other
+  # worktrees of the checkout may come and go meanwhile).
+  tree=$(sed -n 's/^building the programs of HEAD in a worktree at //p' "$work/err")
+  [ -n "$tree" ] || { echo "compare.sh did not say where it built HEAD"; status=1; }
+  if [ -e "$tree" ] || git -C "$here" worktree list --porcelain | grep -qxF "worktree $tree"; then
+    echo "compare.sh left its worktree $tree behind"; status=1
+  fi
   [ "$status" = 0 ] || echo "$out"
   exit $status
 fi
