@@ -51,7 +51,7 @@ if [ -n "$plot" ] && ! command -v gnuplot >/dev/null; then
   echo "$0: --plot needs gnuplot (Debian package gnuplot-nox), which is not installed: the sweep runs, no picture is drawn" >&2
   plot=
 fi
-mapfile -t programs < <(grep -v '^#' "$root/programs.txt")
+mapfile -t programs < <(grep '^[^#]' "$root/programs.txt")
 for program in "${programs[@]}"; do
   [ -x "$bin/$program" ] || { echo "$0: no $bin/$program; build first" >&2; exit 1; }
 done

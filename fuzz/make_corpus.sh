@@ -3,7 +3,7 @@
 # places where chunking could go wrong. Layout of an input: see harness.h.
 set -euo pipefail
 cd "$(dirname "$0")/corpus"
-mapfile -t programs < <(grep -v '^#' ../../programs.txt)
+mapfile -t programs < <(grep '^[^#]' ../../programs.txt)
 mkdir -p "${programs[@]}"
 
 # seed FILE READ_BUFFER OUTPUT_BUFFER FLAGS COUNT STEPS ANSWERS DATA

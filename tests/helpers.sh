@@ -1,6 +1,6 @@
 # Shared by the shell tests; sourced, not run.
 # The programs' names, from the list that CMake builds them from.
-mapfile -t programs < <(grep -v '^#' "$(dirname "${BASH_SOURCE[0]}")/../programs.txt")
+mapfile -t programs < <(grep '^[^#]' "$(dirname "${BASH_SOURCE[0]}")/../programs.txt")
 [ "${#programs[@]}" -gt 0 ] || { echo "no programs in programs.txt"; exit 1; }
 # The command that runs the programs built for another machine (qemu, wine),
 # if any; a test sets it from its arguments.
