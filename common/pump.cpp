@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace filter {
 
@@ -39,6 +40,12 @@ namespace {
 // with a buffer of the same size would still hold now: the bytes since the
 // last flush point, or since the buffer was last written whole. Everything
 // before them is due.
+//
+// A write that leaves only a few held bytes, or none, moves them to the
+// front: the free space is then one piece, which the rule fills in one call
+// at its widest, and what is due next leaves in one plain write. The next
+// write takes those bytes, so none is moved twice. Many held bytes stay where
+// they are, as moving them would cost more than the wrap.
 class Output {
 public:
     Output(Sink& sink, std::span<uint8_t> storage) : sink_(sink), storage_(storage) {}
@@ -83,11 +90,22 @@ private:
         used_ -= size;
         start_ += size;
         if (start_ >= storage_.size()) start_ -= storage_.size();
-        // An empty buffer starts again at the front, so that a whole one is
-        // written in one piece.
-        if (used_ == 0) start_ = 0;
+        if (start_ != 0 && used_ <= storage_.size() / few_held_divisor) move_to_front();
         return 0;
     }
+
+    // The part past the end goes first, behind where the rest will land; the
+    // two never meet while the held bytes are at most half the buffer.
+    void move_to_front() {
+        uint8_t* const front = storage_.data();
+        const size_t before_end = std::min(used_, storage_.size() - start_);
+        std::memmove(front + before_end, front, used_ - before_end);
+        std::memmove(front, front + start_, before_end);
+        start_ = 0;
+    }
+
+    static constexpr size_t few_held_divisor = 16;
+    static_assert(few_held_divisor >= 2);
 
     Sink& sink_;
     std::span<uint8_t> storage_;

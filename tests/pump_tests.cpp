@@ -103,6 +103,47 @@ TEST(Pump, WritesOfTwoPiecesCutAnywhereLoseNothing) {
     }
 }
 
+// In a buffer of 64 the first write leaves 20 held bytes, too many to move,
+// so the line that ends at byte 61 leaves "abcd" held round the end of the
+// ring, few enough to be moved to the front ahead of more output, a flush
+// point and a buffer's worth with none.
+const std::vector<std::string> held_round_the_end = {"x\n" + std::string(20, 'y'), std::string(39, 'z'), "\nabcd",
+                                                     "ef\ngh", std::string(70, 'w') + "\n"};
+
+TEST(Pump, HeldBytesMovedToTheFrontKeepTheirPlaceInTheOutput) {
+    stutter::Stutter rule(1, Isa::baseline);
+    model_check::expect_pieces_like_model(rule, programs::named("stutter"), 1, held_round_the_end, {0, 64, 64});
+}
+
+// The write after the move is cut short or fails: the rest goes once, or
+// nothing after the failure does.
+TEST(Pump, AWriteRightAfterTheMoveLosesNothing) {
+    const std::string before_move = "x\n" + std::string(20, 'y') + std::string(39, 'z') + "\n";
+    struct Case {
+        memory_io::Answer third;
+        filter::Outcome outcome;
+        std::string written;
+    };
+    std::string whole;
+    for (const std::string& piece : held_round_the_end) whole += piece;
+    const Case cases[] = {
+        {{3}, filter::Outcome::done, whole},
+        {{0, EIO}, filter::Outcome::write_failed, before_move},
+        {{0, ENOSPC, 2}, filter::Outcome::write_failed, before_move + "ab"},
+    };
+    for (const Case& c : cases) {
+        stutter::Stutter rule(1, Isa::baseline);
+        std::vector<uint8_t> in(64), out(64);
+        memory_io::ScriptedSource source;
+        for (const std::string& piece : held_round_the_end) source.pieces.push_back({piece});
+        memory_io::RecordingSink sink;
+        sink.gathers = true;
+        sink.answers = {{}, {}, c.third};
+        EXPECT_EQ(filter::pump(rule, source, sink, in, out).outcome, c.outcome) << c.written;
+        EXPECT_EQ(sink.written, c.written);
+    }
+}
+
 TEST(Pump, InterruptionsWouldBlockAndShortWritesLoseNothing) {
     minuscule::Minuscule rule(Isa::baseline);
     uint8_t in[8], out[8];

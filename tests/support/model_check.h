@@ -39,15 +39,15 @@ struct Cut {
 // At every read, the sink must hold exactly what a stdio stream with a buffer
 // of `cut.out_size` bytes would have written (everything, for a terminal);
 // at the end, all the model's output.
-inline void expect_like_model(filter::Rule& rule, const programs::Tested& program, int32_t count,
-                              std::string_view input, Cut cut) {
+// The same, for input handed out in the given pieces.
+inline void expect_pieces_like_model(filter::Rule& rule, const programs::Tested& program, int32_t count,
+                                     const std::vector<std::string>& pieces, Cut cut) {
+    std::string input;
+    for (const std::string& piece : pieces) input += piece;
     reference::ReadByRead reads(program.model, static_cast<size_t>(count), cut.out_size, cut.terminal, input);
-    SCOPED_TRACE(testing::Message() << program.name << " count " << count << " piece " << cut.piece << " in "
-                                    << cut.in_size << " out " << cut.out_size << (cut.terminal ? " terminal" : ""));
     std::vector<uint8_t> in(cut.in_size), out(cut.out_size);
     memory_io::ScriptedSource source;
-    for (size_t at = 0; at < input.size(); at += cut.piece)
-        source.pieces.push_back({std::string(input.substr(at, cut.piece))});
+    for (const std::string& piece : pieces) source.pieces.push_back({piece});
     memory_io::RecordingSink sink;
     sink.terminal = cut.terminal;
 
@@ -63,6 +63,15 @@ inline void expect_like_model(filter::Rule& rule, const programs::Tested& progra
     };
     EXPECT_EQ(filter::pump(rule, source, sink, in, out).outcome, filter::Outcome::done);
     EXPECT_EQ(sink.written, reads.stdio.output);
+}
+
+inline void expect_like_model(filter::Rule& rule, const programs::Tested& program, int32_t count,
+                              std::string_view input, Cut cut) {
+    SCOPED_TRACE(testing::Message() << program.name << " count " << count << " piece " << cut.piece << " in "
+                                    << cut.in_size << " out " << cut.out_size << (cut.terminal ? " terminal" : ""));
+    std::vector<std::string> pieces;
+    for (size_t at = 0; at < input.size(); at += cut.piece) pieces.emplace_back(input.substr(at, cut.piece));
+    expect_pieces_like_model(rule, program, count, pieces, cut);
 }
 
 }  // namespace model_check
