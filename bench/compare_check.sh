@@ -22,9 +22,13 @@ if [ "${2:-}" = --against ]; then
     grep -q "^| $row |" <<<"$rows" || { echo "no row for $row"; status=1; }
   done
   # Each row: both times, then the ratio new/old, and for stutter new/limit.
-  bad=$(grep -vE '^\| [a-z0-9 ]+ \| [0-9.]+ ms \| [0-9.]+ ms \| [0-9]+\.[0-9]+ \| ([0-9]+\.[0-9]+)? \|$' <<<"$rows" || true)
+  # On this tiny corpus a run may be too quick to time (0.00 ms once the
+  # shell's start is taken off), and its ratio is then n/a, as compare.sh says.
+  ratio='([0-9]+\.[0-9]+|n/a)'
+  bad=$(grep -vE "^\| [a-z0-9 ]+ \| [0-9.]+ ms \| [0-9.]+ ms \| $ratio \| $ratio? \|\$" <<<"$rows" || true)
+  bad+=${bad:+$'\n'}$(grep -E '^\| [a-z0-9 ]+ \| [0-9.]+ ms \| [0-9.]+ ms \| n/a \|' <<<"$rows" | grep -v ' 0\.00 ms ' || true)
   [ -z "$bad" ] || { echo "rows without a ratio:"; echo "$bad"; status=1; }
-  grep -q '^| stutter 2 | .* | [0-9]\+\.[0-9]\+ |$' <<<"$rows" || { echo "stutter has no ratio to the store limit"; status=1; }
+  grep -qE '^\| stutter [0-9]+ \| .* \| [0-9]+\.[0-9]+ \|$' <<<"$rows" || { echo "stutter has no ratio to the store limit"; status=1; }
   grep -qE '^(More than 5% slower than HEAD: |Nowhere more than 5% slower than HEAD)' <<<"$out" ||
     { echo "no verdict against HEAD"; status=1; }
   # Its own worktree gone, from the disk and from git's list (other
