@@ -4,6 +4,7 @@
 // produced, and only those, may be scribbled on.
 #pragma once
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -78,6 +79,10 @@ struct Shuffles {
 
     constexpr Shuffles() = default;
     constexpr Shuffles(size_t copies, size_t bytes) : count(copies), group(bytes), row(row_for(group * count)) {
+        if (group == lines_group) {
+            build_lines();
+            return;
+        }
         assert(group >= 2 && group <= most_group && group * count <= row && (row << group) <= sizeof index);
         for (size_t ends = 0; ends < size_t{1} << group; ++ends) {
             uint8_t* shuffle = index + ends * row;
@@ -90,8 +95,21 @@ struct Shuffles {
         }
     }
 
+    // The group of the aligned lines' table: one row for each phase of a
+    // 64-byte output line, the copy of its first byte that the line starts
+    // at; lane j of the row names the byte (phase + j) / count after that
+    // first one.
+    static constexpr size_t index_bytes = (size_t{1} << most_group) * 32;
+    static constexpr size_t lines_group = 0, most_lines_count = index_bytes / 64;
+    constexpr void build_lines() {
+        assert(count > 32 && count <= most_lines_count);
+        row = 64;
+        for (size_t phase = 0; phase < std::min(count, most_lines_count); ++phase)
+            for (size_t j = 0; j < 64; ++j) index[phase * 64 + j] = static_cast<uint8_t>((phase + j) / count);
+    }
+
     size_t count = 0, group = 0, row = 32;  // row: the bytes of a shuffle
-    alignas(64) uint8_t index[(size_t{1} << most_group) * 32]{};
+    alignas(64) uint8_t index[index_bytes]{};
     uint8_t length[size_t{1} << most_group]{};
     static_assert(sizeof index <= 8 * 1024);
 };
@@ -455,6 +473,94 @@ inline Step long_splats_avx512_loop(const uint8_t* in, size_t in_size, uint8_t* 
     return {i, o, 0};
 }
 inline constexpr SplatKernel long_splats_avx512{long_splats_avx512_loop, Isa::avx512};
+
+// Where an output line ends: on copy `phase` of input byte `at`.
+struct LinePlace {
+    size_t at, phase;
+};
+
+// One output line lane by lane, from lane `from`, its first copy that of
+// byte `at` after `phase` of them: for a line that holds a line end, and the
+// first, which starts before the space. Its store writes only its lanes from
+// `from`. Out of line, so that the loop of whole lines keeps its registers.
+FILTERS_TARGET(avx512)
+__attribute__((noinline)) inline LinePlace line_by_lanes(const uint8_t* in, LinePlace place, size_t count,
+                                                         uint8_t* line, size_t from) {
+    // Each byte's copies stored 64 at a time, the next byte's over the rest.
+    alignas(64) uint8_t which[128] = {};
+    const size_t first = place.at;
+    for (size_t j = from; j < 64;) {
+        const auto mine = static_cast<uint8_t>(place.at - first);
+        if (filter::is_line_end(in[place.at])) {
+            which[j++] = mine;
+            ++place.at;
+            continue;
+        }
+        const size_t copies = count - place.phase < 64 - j ? count - place.phase : 64 - j;
+        _mm512_storeu_si512(which + j, _mm512_set1_epi8(static_cast<char>(mine)));
+        j += copies;
+        place.phase += copies;
+        if (place.phase == count) {
+            place.phase = 0;
+            ++place.at;
+        }
+    }
+    const __m512i copies =
+        _mm512_maskz_permutexvar_epi8(~uint64_t{0}, _mm512_load_si512(which), _mm512_loadu_si512(in + first));
+    _mm512_mask_storeu_epi8(line, ~uint64_t{0} << from, copies);
+    return place;
+}
+
+// Counts 33 to 128: every output line from the first aligned one is one
+// permute of the input from the byte it starts in, and one aligned store, so
+// that no store splits a cache line. The line's permute is the table's row
+// for its phase, the copy of that byte it starts at; the next line's phase is
+// `64 % count` further on, the table walked by an offset that wraps, with no
+// division a line. The lines before the next line end need no test; the
+// line that holds it goes lane by lane. It measured faster than the 32-byte
+// splats only where their stores hold the fewest copies, just above 64 and
+// 96 (three stores of 96 bytes for 65, four of 128 for 97), and slower or
+// level at 48, 64, 75, 80, 120 and 128, where each line end's pass lane by
+// lane costs more than the splats' waste.
+FILTERS_TARGET(avx512)
+inline Step lines_avx512_loop(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table) {
+    const size_t count = table.count, step = 64 % count * 64, whole = 64 / count, past_rows = count * 64;
+    assert(table.group == Shuffles::lines_group && count > 32);
+    const uint8_t* const rows = table.index;
+    const __m512i lf = _mm512_set1_epi8('\n'), cr = _mm512_set1_epi8('\r');
+    uint8_t* const end = out + out_size;
+    uint8_t* line = aligned_after<64>(out) - 64;
+    if (line + 64 > end || in_size < 64) return {0, 0, 0};
+    LinePlace place = line_by_lanes(in, {0, 0}, count, line, static_cast<size_t>(out - line));
+    size_t i = place.at, row = place.phase * 64;  // row: the offset of the phase's row
+    line += 64;
+    // Each round takes the bytes up to the next line end: the whole lines of
+    // their copies go without a test, then the line with the line end.
+    while (i + 80 <= in_size && line + 64 <= end) {
+        const __m512i block = _mm512_loadu_si512(in + i);
+        const uint64_t ends = _mm512_cmpeq_epi8_mask(block, lf) | _mm512_cmpeq_epi8_mask(block, cr);
+        const size_t run = ends != 0 ? static_cast<size_t>(__builtin_ctzll(ends)) : 64;
+        // The run's copies from this line's first lane (row / 64 of them are
+        // before it), in whole lines.
+        size_t lines = std::min((run * count - row / 64) / 64, static_cast<size_t>(end - line) / 64);
+        for (; lines > 0; --lines, line += 64) {
+            const __m512i bytes = _mm512_zextsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
+            _mm512_store_si512(line, _mm512_maskz_permutexvar_epi8(~uint64_t{0}, _mm512_load_si512(rows + row), bytes));
+            const size_t next = row + step, onto = i + whole;
+            const bool wraps = next >= past_rows;
+            row = wraps ? next - past_rows : next;
+            i = wraps ? onto + 1 : onto;
+        }
+        if (run == 64 || line + 64 > end) continue;
+        place = line_by_lanes(in, {i, row / 64}, count, line, 0);
+        i = place.at;
+        row = place.phase * 64;
+        line += 64;
+    }
+    // Byte i has row / 64 copies before the line.
+    return {i, static_cast<size_t>(line - out) - row / 64, 0};
+}
+inline constexpr GroupKernel lines_avx512{lines_avx512_loop, Shuffles::lines_group, Isa::avx512};
 
 // The bits of `bits`, lowest first, moved to where `mask` has its bits, as
 // pdep does; a 32-bit build has it only for 32 bits, so it takes two.

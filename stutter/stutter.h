@@ -77,8 +77,10 @@ inline constexpr Row plans[] = {
     {Isa::avx512, 22, 32, {}, copies_avx512<2>, {splats_avx2<1>, splats_ssse3<2>, splats_sse2}},
     {Isa::avx512, 33, 48, {}, {}, {splats_avx2<2>, splats_ssse3<3>, splats_sse2}},
     {Isa::avx512, 49, 64, {}, {}, {splats_avx2<2>, splats_ssse3<4>, splats_sse2}},
-    {Isa::avx512, 65, 96, {}, {}, {splats_avx2<3>, splats_sse2}},
-    {Isa::avx512, 97, 128, {}, {}, {splats_avx2<4>, splats_sse2}},
+    {Isa::avx512, 65, 70, {}, lines_avx512, {splats_avx2<3>, splats_sse2}},
+    {Isa::avx512, 71, 96, {}, {}, {splats_avx2<3>, splats_sse2}},
+    {Isa::avx512, 97, 112, {}, lines_avx512, {splats_avx2<4>, splats_sse2}},
+    {Isa::avx512, 113, 128, {}, {}, {splats_avx2<4>, splats_sse2}},
     {Isa::avx512, 129, 999, {}, {}, {long_splats_avx2, splats_sse2}},
     {Isa::avx512, 1000, any, {}, {}, {long_splats_avx512, splats_sse2}},
 

@@ -98,10 +98,17 @@ TEST(Plans, EveryKernelTakesBytesAtEveryCountOfItsBand) {
 
 // A shuffle's copies of its group fit its store, 64 bytes with AVX-512's
 // permutes, 32 with AVX2's shuffles and 16 with SSSE3 or NEON, and a larger
-// group's would not: the fewest shuffles.
+// group's would not: the fewest shuffles. The aligned lines' table instead
+// has a row for each copy a line can start at, which it holds only for the
+// counts from 33 to its most.
 TEST(Plans, EachShuffleTakesTheMostBytesWhoseCopiesFitItsStore) {
     for (const stutter::Row& row : stutter::plans) {
         if (row.groups.run == nullptr) continue;
+        if (row.groups.group == stutter::Shuffles::lines_group) {
+            EXPECT_GT(row.from, 32u) << filter::cpu::name(row.path);
+            EXPECT_LE(row.to, stutter::Shuffles::most_lines_count) << filter::cpu::name(row.path);
+            continue;
+        }
 #if FILTERS_X86
         const size_t store = row.groups.isa == Isa::avx512 ? 64 : row.groups.isa == Isa::avx2 ? 32 : 16;
 #else

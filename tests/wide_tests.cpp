@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <ostream>
 #include <random>
 #include <span>
@@ -64,7 +65,8 @@ std::vector<int32_t> counts_of(const Tested& program) {
     if (!program.model.counted) return {2};
     std::vector<int32_t> counts;
     for (int32_t count = 1; count <= 40; ++count) counts.push_back(count);
-    for (int32_t count : {63, 64, 65, 100, 255, 256, 257, 1000}) counts.push_back(count);
+    for (int32_t count : {63, 64, 65, 66, 70, 71, 96, 97, 100, 112, 113, 128, 255, 256, 257, 1000})
+        counts.push_back(count);
     return counts;
 }
 
@@ -230,6 +232,48 @@ TEST(Stutter, FlushesAfterTheLastLineEndHoweverFarBack) {
                     EXPECT_EQ(step.produced, produced);
                     EXPECT_EQ(step.flushed, flushed);
                 }
+            }
+        }
+    }
+}
+
+// The aligned lines of stutter's counts above 64 meet a line end at every lane of
+// a line, the first line's store starting anywhere in it, in input pieces
+// that end anywhere and output spaces that end anywhere: leading line ends
+// move everything after them on by a lane each.
+TEST(Stutter, AlignedLinesMeetALineEndAtEveryLane) {
+    constexpr size_t guard = 64;
+    const std::string text = "Some words, then a line end\nand more, to a CR LF\r\nthen a CR\rthen two\n\n";
+    for (Isa isa : stutter::Stutter::paths) {
+        if (!filter::cpu::supports(isa)) continue;
+        for (int32_t count : {65, 70, 97, 112}) {
+            for (size_t lane = 0; lane < 64; ++lane) {
+                std::string input(lane, lane % 2 != 0 ? '\r' : '\n');
+                while (input.size() < 400) input += text;
+                std::string expected;
+                for (char c : input)
+                    expected.append(filter::is_line_end(static_cast<uint8_t>(c)) ? 1 : static_cast<size_t>(count), c);
+                const size_t start = lane * 7 % 64, space = 1000 + lane * 13;
+                stutter::Stutter rule(count, isa);
+                std::vector<uint8_t> out(space + 2 * guard + 64);
+                uint8_t* const at = out.data() + (64 - reinterpret_cast<uintptr_t>(out.data()) % 64) + start;
+                std::string produced;
+                std::span<const uint8_t> in(reinterpret_cast<const uint8_t*>(input.data()), input.size());
+                for (size_t piece = 0; !in.empty(); ++piece) {
+                    std::fill(out.begin(), out.end(), uint8_t{0xA5});
+                    const size_t size = std::min(in.size(), size_t{90} + piece * 37 % 200);
+                    const filter::Step step = rule.transform(in.first(size), {at, space});
+                    SCOPED_TRACE(testing::Message()
+                                 << filter::cpu::name(isa) << " count " << count << " lane " << lane);
+                    ASSERT_GT(step.consumed + step.produced, 0u);
+                    ASSERT_LE(step.produced, space);
+                    ASSERT_TRUE(std::all_of(at - start, at, [](uint8_t b) { return b == 0xA5; }) &&
+                                std::all_of(at + space, at + space + guard, [](uint8_t b) { return b == 0xA5; }))
+                        << "outside the space";
+                    produced.append(reinterpret_cast<const char*>(at), step.produced);
+                    in = in.subspan(step.consumed);
+                }
+                EXPECT_TRUE(produced == expected) << filter::cpu::name(isa) << " count " << count << " lane " << lane;
             }
         }
     }
