@@ -551,7 +551,8 @@ inline Step lines_avx512_loop(const uint8_t* in, size_t in_size, uint8_t* out, s
             row = wraps ? next - past_rows : next;
             i = wraps ? onto + 1 : onto;
         }
-        if (run == 64 || line + 64 > end) continue;
+        // The line with the line end reads 64 bytes from its first.
+        if (run == 64 || line + 64 > end || i + 64 > in_size) continue;
         place = line_by_lanes(in, {i, row / 64}, count, line, 0);
         i = place.at;
         row = place.phase * 64;

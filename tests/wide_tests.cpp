@@ -243,7 +243,9 @@ TEST(Stutter, FlushesAfterTheLastLineEndHoweverFarBack) {
 // move everything after them on by a lane each.
 TEST(Stutter, AlignedLinesMeetALineEndAtEveryLane) {
     constexpr size_t guard = 64;
-    const std::string text = "Some words, then a line end\nand more, to a CR LF\r\nthen a CR\rthen two\n\n";
+    const std::string text =
+        "Some words, then a line end\nand more, to a CR LF\r\nthen a CR\rthen two\n\n"
+        "and a longer line, fifty bytes from its line before\n";
     for (Isa isa : stutter::Stutter::paths) {
         if (!filter::cpu::supports(isa)) continue;
         for (int32_t count : {65, 70, 97, 112}) {
@@ -253,7 +255,8 @@ TEST(Stutter, AlignedLinesMeetALineEndAtEveryLane) {
                 std::string expected;
                 for (char c : input)
                     expected.append(filter::is_line_end(static_cast<uint8_t>(c)) ? 1 : static_cast<size_t>(count), c);
-                const size_t start = lane * 7 % 64, space = 1000 + lane * 13;
+                // Small spaces end the kernel on the output, large ones on the input.
+                const size_t start = lane * 7 % 64, space = (lane % 2 != 0 ? 1000 : 40000) + lane * 13;
                 stutter::Stutter rule(count, isa);
                 std::vector<uint8_t> out(space + 2 * guard + 64);
                 uint8_t* const at = out.data() + (64 - reinterpret_cast<uintptr_t>(out.data()) % 64) + start;
@@ -261,8 +264,11 @@ TEST(Stutter, AlignedLinesMeetALineEndAtEveryLane) {
                 std::span<const uint8_t> in(reinterpret_cast<const uint8_t*>(input.data()), input.size());
                 for (size_t piece = 0; !in.empty(); ++piece) {
                     std::fill(out.begin(), out.end(), uint8_t{0xA5});
-                    const size_t size = std::min(in.size(), size_t{90} + piece * 37 % 200);
-                    const filter::Step step = rule.transform(in.first(size), {at, space});
+                    // Each piece in a buffer of its own size, so that the
+                    // sanitizers see a read past it.
+                    const size_t size = std::min(in.size(), size_t{80} + (piece * 7 + lane) % 160);
+                    const std::vector<uint8_t> bytes(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(size));
+                    const filter::Step step = rule.transform(bytes, {at, space});
                     SCOPED_TRACE(testing::Message()
                                  << filter::cpu::name(isa) << " count " << count << " lane " << lane);
                     ASSERT_GT(step.consumed + step.produced, 0u);
