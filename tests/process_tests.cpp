@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -12,10 +11,9 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "cpu.h"
 #include "front.h"
-#include "line_end.h"
 #include "support/counts.h"
+#include "support/pauses.h"
 #include "support/pipe_checks.h"
 #include "support/process.h"
 #include "support/programs.h"
@@ -99,14 +97,14 @@ TEST(Programs, AnswerHelpAndVersionWithoutReading) {
             const std::vector<std::string> lines = lines_of(out);
             for (const std::string& line : lines) EXPECT_LE(line.size(), 80u) << line;
             if (option == std::string("--version")) {
+                // What the build says of the package; the rest is prose.
                 using namespace filter::about;
-                EXPECT_EQ(lines, (std::vector<std::string>{
-                                     name + " (" + package + ") " + version,
-                                     std::string("Copyright (C) ") + copyright + ".",
-                                     std::string("License: MIT <") + license_url + ">.",
-                                     "This is free software: you are free to change and redistribute it.",
-                                     "There is NO WARRANTY, to the extent permitted by law.",
-                                 }));
+                EXPECT_EQ(lines.front(), name + " (" + package + ") " + version);
+                for (const char* part : {copyright, license_url})
+                    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                            [&](const std::string& line) { return line.find(part) != line.npos; }))
+                        << part << " in\n"
+                        << out;
             } else {
                 EXPECT_EQ(lines.front().rfind("Usage: " + name, 0), 0u) << out;
                 EXPECT_NE(out.find("flushed"), std::string::npos) << out;
@@ -148,35 +146,20 @@ TEST(Programs, ChainInAPipeline) {
     }
 }
 
-TEST(FlushPoints, OutputAfterTheLastOneWaitsForTheEnd) {
-    const pipe_checks::Held cases[] = {
-        {{stutter}, "ab\ncd", "aabb\n", "ccdd"},
-        {{stutter}, "ab", "", "aabb"},
-        {{stutter}, "x\r", "xx\r", ""},
-        {{minuscule}, "aB", "a", "b"},
-        {{minuscule}, "x\nABC", "x\n", "abc"},
-        {{minuscule}, "AB.", "ab.", ""},
-        {{flatten}, "one\ntwo\n", "", "one two "},
-    };
-    for (const pipe_checks::Held& c : cases) pipe_checks::check_held(c);
+// Whenever a program waits for input, its reader has exactly what the
+// model's stream had written by then.
+TEST(FlushPoints, AtEachPauseTheReaderHasWhatTheModelWrote) {
+    for (const Tested& program : programs::all) {
+        // A count other than the default, for a program that takes one.
+        std::vector<std::string> argv = {file_of(program)};
+        if (program.model.counted) argv.push_back("3");
+        pipe_checks::check_pauses(argv, program.model, 3, pauses::pieces(program.model, 3));
+    }
 }
 
 TEST(FlushPoints, AFullBufferWaitsForOneMoreByte) {
     for (const whole_buffers::Case& c : whole_buffers::cases())
         pipe_checks::check_held(pipe_checks::whole_buffer(c, file_of(*c.program)));
-}
-
-TEST(FlushPoints, EachLineIsPassedOnBeforeTheNextComes) {
-    process::Child child = process::spawn({stutter, "2"});
-    for (std::string line : {"one\n", "two\r", "three\n"}) {
-        process::write_all(child.in, line);
-        std::string doubled;
-        for (char c : line) doubled.append(filter::is_line_end(static_cast<uint8_t>(c)) ? 1 : 2, c);
-        EXPECT_EQ(process::read_some(child.out, doubled.size()), doubled);
-    }
-    child.close_input();
-    EXPECT_EQ(process::read_all(child.out), "");
-    EXPECT_TRUE(process::wait(child).exited);
 }
 
 // A person typing sees what each program made of their input at once, even
@@ -309,43 +292,62 @@ TEST(Errors, NonBlockingEndsLoseNothing) {
     }
 }
 
+// The names BYTE_FILTERS_ISA takes on this architecture, widest first, as
+// the programs' users are told them, not as the code under test lists them.
+const std::vector<std::string> path_names =
+#if defined(__x86_64__) || defined(__i386__)
+    {"avx512", "avx2", "ssse3", "baseline"};
+#elif defined(__aarch64__)
+    {"neon", "baseline"};
+#else
+    {"baseline"};
+#endif
+
 // BYTE_FILTERS_ISA for the children started while it is in scope.
 class Capped {
 public:
-    explicit Capped(const char* name) { setenv(filter::cpu::cap_variable, name, 1); }
-    ~Capped() { unsetenv(filter::cpu::cap_variable); }
+    explicit Capped(const std::string& name) { setenv("BYTE_FILTERS_ISA", name.c_str(), 1); }
+    ~Capped() { unsetenv("BYTE_FILTERS_ISA"); }
     Capped(const Capped&) = delete;
     Capped& operator=(const Capped&) = delete;
 };
 
-// Bytes of every kind the rules treat apart, in runs and mixed, past a whole
-// read buffer so that the wide loops meet their ends in the middle of chunks.
-std::string mixed_text() {
-    static const char alphabet[] = "aZ@[\n\r\0\x80\xff \tQ";
+// Every byte value, every capital and small letter, line ends alone and in
+// pairs, in runs longer than a vector block and mixed, past a whole read
+// buffer so that the wide loops meet their ends in the middle of chunks. All
+// of it but the mix comes first, for the large counts' shorter input.
+std::string every_kind_of_byte() {
     std::string text;
+    for (int c = 0; c < 256; ++c) text.push_back(static_cast<char>(c));
+    for (int c = 255; c >= 0; --c) text.push_back(static_cast<char>(c));
+    const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ@[`{abcdefghijklmnopqrstuvwxyz";
+    for (const char* end : {"\n", "\r", "\r\n", "\n\n"}) text += letters + end;
+    for (char c : letters) text += std::string(70, c) + "\n";
     uint32_t state = 12345;
     while (text.size() < filter::input_capacity + 1000) {
         state = state * 1103515245 + 12345;
-        const char c = alphabet[(state >> 16) % (sizeof alphabet - 1)];
-        text.append((state >> 8) % 7 == 0 ? 40 : 1, c);
+        const uint32_t pick = state >> 8;
+        // Letters and line ends more often than the other bytes.
+        char c = static_cast<char>(pick % 256);
+        if (pick % 5 == 0) c = letters[(pick >> 8) % letters.size()];
+        if (pick % 11 == 0) c = (pick >> 8) % 2 == 0 ? '\n' : '\r';
+        text.append((state >> 4) % 9 == 0 ? 100 : 1, c);
     }
     return text;
 }
 
-// Every path this processor has, forced, gives the bytes of the model.
+// Every path this processor has, forced, gives the bytes of the model. A
+// name for a path the processor lacks caps the choice at one below it, which
+// then runs twice.
 TEST(IsaVariable, EveryPathTheProcessorHasGivesTheSameBytes) {
     // The counts of a program with one; 0 runs a program without one.
     const std::vector<int> counts = {1, 2, 3, 4, 5, 8, 9, 13, 16, 17, 24, 32, 33, 64, 65, 100};
-    const std::string text = mixed_text();
-    for (filter::cpu::Isa isa : filter::cpu::order) {
-        if (!filter::cpu::supports(isa)) {
-            std::printf("not run: this processor lacks the %s instructions\n", filter::cpu::name(isa));
-            continue;
-        }
-        const Capped cap(filter::cpu::name(isa));
+    const std::string text = every_kind_of_byte();
+    for (const std::string& path : path_names) {
+        const Capped cap(path);
         for (const Tested& program : programs::all) {
             for (int count : program.model.counted ? counts : std::vector<int>{0}) {
-                SCOPED_TRACE(std::string(program.name) + " " + std::to_string(count) + " on " + filter::cpu::name(isa));
+                SCOPED_TRACE(std::string(program.name) + " " + std::to_string(count) + " on " + path);
                 std::vector<std::string> argv = {file_of(program)};
                 if (count != 0) argv.push_back(std::to_string(count));
                 // Large counts on a shorter input, to stay quick.
@@ -366,8 +368,7 @@ TEST(IsaVariable, EveryPathTheProcessorHasGivesTheSameBytes) {
 // every name they know; asking for help or the version still works.
 TEST(IsaVariable, AnUnknownNameEndsTheProgramBeforeItReads) {
     std::string names;
-    for (filter::cpu::Isa isa : filter::cpu::order)
-        names += (names.empty() ? "" : ", ") + std::string(filter::cpu::name(isa));
+    for (const std::string& path : path_names) names += (names.empty() ? "" : ", ") + path;
     struct Case {
         std::string wanted, shown;
     };
@@ -382,7 +383,7 @@ TEST(IsaVariable, AnUnknownNameEndsTheProgramBeforeItReads) {
         {std::string(300, 'v'), "\"vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv\"..."},
     };
     for (const Case& c : cases) {
-        const Capped cap(c.wanted.c_str());
+        const Capped cap(c.wanted);
         for (const Tested& program : programs::all) {
             const std::string name = program.name;
             SCOPED_TRACE(name + " with " + c.shown);

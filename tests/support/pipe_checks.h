@@ -78,4 +78,47 @@ inline void check_held(const Held& c, const Expected& expected = as_written,
     close(child.err);
 }
 
+// Writes `pieces` one by one into the standard input of `argv`, which runs
+// the program of `model`. Once the program has read each piece and waits for
+// more, the reader of its output must have exactly what the model's stream
+// had written by then; at the end, all the rest. `limit` is how long the
+// program may take to read a piece and write what it releases.
+inline void check_pauses(const std::vector<std::string>& argv, const reference::Model& model, size_t count,
+                         const std::vector<std::string>& pieces, const Expected& expected = as_written,
+                         std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) {
+    SCOPED_TRACE(shown(argv));
+    reference::Stdio stdio(model, count);
+    process::Child child = process::spawn(argv);
+    size_t arrived = 0;  // of what the reader gets
+    bool failed = false;
+    for (size_t k = 0; k < pieces.size() && !failed; ++k) {
+        const std::string& piece = pieces[k];
+        SCOPED_TRACE("piece " + std::to_string(k) + " of " + std::to_string(piece.size()) + " bytes");
+        stdio.feed(piece);
+        const std::string due = expected(std::string_view(stdio.output).substr(0, stdio.written));
+        // From a thread, so that a program writing early cannot block the test.
+        std::thread feeder([&] { process::write_all(child.in, piece); });
+        const std::string got = process::read_some(child.out, due.size() - arrived, limit);
+        feeder.join();
+        const bool same = got == std::string_view(due).substr(arrived);
+        const bool read = process::drained(child.in, limit), quiet = process::stays_quiet(child.out);
+        EXPECT_TRUE(same) << got.size() << " of the " << due.size() - arrived
+                          << " bytes the model wrote came, or others";
+        EXPECT_TRUE(read) << "the piece was not read";
+        EXPECT_TRUE(quiet) << "more came than the model wrote";
+        // Past a fault the rest would only repeat it.
+        failed = !(same && read && quiet);
+        arrived = due.size();
+    }
+    child.close_input();
+    const std::string rest = process::read_all(child.out);
+    if (!failed) {
+        EXPECT_TRUE(rest == expected(stdio.output).substr(arrived)) << "the rest differs from the model's";
+    }
+    process::Exit exit = process::wait(child);
+    EXPECT_TRUE(exit.exited && exit.code == 0);
+    child.close_output();
+    close(child.err);
+}
+
 }  // namespace pipe_checks

@@ -62,6 +62,38 @@ inline constexpr Model stutter{.feed = stutter_byte, .counted = true};
 inline constexpr Model minuscule{.feed = minuscule_byte, .counted = false};
 inline constexpr Model flatten{.feed = flatten_byte, .counted = false};
 
+// A byte's part in a program's flush points: after a flushing byte the
+// stream has written everything it was given; a held byte stays in its
+// buffer. The model takes each byte on its own, so this holds wherever the
+// byte comes.
+struct Effect {
+    std::string put;
+    bool flushes;
+};
+
+inline Effect effect(const Model& model, uint8_t c, size_t count) {
+    Stream out(SIZE_MAX);
+    out.put(0);  // held, so that a flush shows even where the byte puts nothing
+    model.feed(out, c, count);
+    return {out.output.substr(1), out.written == out.output.size()};
+}
+
+inline bool every_byte(uint8_t) { return true; }
+
+// The byte values that `usable` allows, in order, sorted by their effect.
+struct Sorted {
+    std::string held, flushing;
+};
+
+inline Sorted sorted(const Model& model, size_t count, bool (*usable)(uint8_t) = every_byte) {
+    Sorted bytes;
+    for (int value = 0; value < 256; ++value) {
+        const auto c = static_cast<uint8_t>(value);
+        if (usable(c)) (effect(model, c, count).flushes ? bytes.flushing : bytes.held).push_back(static_cast<char>(c));
+    }
+    return bytes;
+}
+
 // A model writing through a stdio stream, as the program writes through its
 // output buffer.
 struct Stdio : Stream {
