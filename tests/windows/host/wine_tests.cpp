@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <thread>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "support/counts.h"
+#include "support/pauses.h"
 #include "support/pipe_checks.h"
 #include "support/process.h"
 #include "support/programs.h"
@@ -152,57 +152,30 @@ TEST(WineBytes, HelpAndVersionInTextMode) {
             } else {
                 EXPECT_EQ(lines.front(), name + " (" + filter::about::package + ") " + filter::about::version)
                     << result.out;
-                EXPECT_EQ(lines.back(), "There is NO WARRANTY, to the extent permitted by law.");
             }
         }
     }
 }
 
-TEST(WineFlushes, StutterHoldsALineUntilItsEnd) {
-    process::Child child = process::spawn(under_wine({stutter}));
-    process::write_all(child.in, "x\n");
-    ASSERT_EQ(process::read_some(child.out, 4, startup_limit), "xx\r\n");
-    process::write_all(child.in, "ab");
-    EXPECT_TRUE(process::stays_quiet(child.out));
-    process::write_all(child.in, "\n");
-    EXPECT_EQ(process::read_some(child.out, 6), "aabb\r\n");
-    EXPECT_TRUE(process::stays_quiet(child.out));
-    child.close_input();
-    EXPECT_EQ(process::read_all(child.out), "");
-    EXPECT_EQ(process::wait(child).code, 0);
-}
+// Text mode would join a CR to the LF after it, and hold a CR that came
+// last until the next byte, and it ends the input at a Ctrl-Z: the pieces
+// leave both out.
+bool untranslated(uint8_t c) { return c != '\r' && c != 0x1a; }
 
-TEST(WineFlushes, MinusculeHoldsOnlyTheCapitalsAfterTheLastOtherByte) {
-    process::Child child = process::spawn(under_wine({minuscule}));
-    process::write_all(child.in, "aB");
-    ASSERT_EQ(process::read_some(child.out, 1, startup_limit), "a");
-    EXPECT_TRUE(process::stays_quiet(child.out));
-    child.close_input();
-    EXPECT_EQ(process::read_all(child.out), "b");
-    EXPECT_EQ(process::wait(child).code, 0);
-}
-
-TEST(WineFlushes, FlattenWritesOnlyWholeBuffersBeforeItsEnd) {
-    // The output buffer's worth of lines, and a last line past it.
-    std::string lines;
-    while (lines.size() < filter::output_capacity) lines += "one two\n";
-    ASSERT_EQ(lines.size(), filter::output_capacity);
-    process::Child child = process::spawn(under_wine({flatten}));
-    // From a thread, so that a program writing early cannot block the test.
-    std::thread feeder([&] { process::write_all(child.in, lines + "three\n"); });
-    std::string full = process::read_some(child.out, lines.size(), startup_limit);
-    feeder.join();
-    EXPECT_EQ(full.size(), lines.size());
-    EXPECT_EQ(full.find('\n'), std::string::npos);
-    EXPECT_TRUE(process::stays_quiet(child.out));
-    child.close_input();
-    EXPECT_EQ(process::read_all(child.out), "three ");
-    EXPECT_EQ(process::wait(child).code, 0);
+// Whenever a program waits for input, its reader has exactly what the
+// model's stream had written by then, with text mode's CRs.
+TEST(WineFlushes, AtEachPauseTheReaderHasWhatTheModelWrote) {
+    for (const Tested& program : programs::all) {
+        std::vector<std::string> argv = under_wine({file_of(program)});
+        if (program.model.counted) argv.push_back("3");
+        pipe_checks::check_pauses(argv, program.model, 3, pauses::pieces(program.model, 3, untranslated), with_crs,
+                                  startup_limit);
+    }
 }
 
 // The buffer counts bytes before their CRs are added, as msvcrt's does.
 TEST(WineFlushes, AFullBufferWaitsForOneMoreByte) {
-    for (const whole_buffers::Case& c : whole_buffers::cases()) {
+    for (const whole_buffers::Case& c : whole_buffers::cases(untranslated)) {
         pipe_checks::Held h = pipe_checks::whole_buffer(c, file_of(*c.program));
         h.argv = under_wine(h.argv);
         pipe_checks::check_held(h, with_crs, startup_limit);

@@ -1,0 +1,156 @@
+// The texts that name what the code holds, checked against it: the buffer
+// size wherever the README, the manual pages, the Windows README and the
+// benchmarks give it, and the instruction sets' names against those the
+// built programs list on this architecture.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+
+#include "front.h"
+#include "support/process.h"
+#include "support/programs.h"
+
+namespace {
+
+using programs::Tested;
+
+std::string source(const std::string& path) {
+    std::ifstream file(std::string(FILTERS_SOURCE_DIR) + "/" + path, std::ios::binary);
+    EXPECT_TRUE(file) << path;
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+std::vector<std::string> pages() {
+    std::vector<std::string> all;
+    for (const Tested& program : programs::all) all.push_back(std::string("man/") + program.name + ".1.in");
+    return all;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// "a, b, c" as its words.
+std::vector<std::string> listed(const std::string& text) {
+    std::vector<std::string> names;
+    static const std::regex name("[a-z0-9_]+");
+    for (std::sregex_iterator at(text.begin(), text.end(), name), end; at != end; ++at) names.push_back(at->str());
+    return names;
+}
+
+// Each file gives the size at least once, in one of the forms these files
+// use: 128 KiB, 128\ KiB in a page, 128 * 1024 in C (not a factor of a
+// product), bs=128K for dd.
+TEST(Texts, GiveTheBufferSizeOfTheCode) {
+    static const std::regex size(R"((?:^|[^*] |=)(\d+)(?: KiB|\\ KiB| \* 1024|K\b))");
+    std::vector<std::string> files = {"README.md", "packaging/windows/README.txt.in", "bench/store_limit.c",
+                                      "bench/compare.sh"};
+    for (const std::string& page : pages()) files.push_back(page);
+    for (const std::string& file : files) {
+        const std::vector<std::string> lines = lines_of(source(file));
+        size_t found = 0;
+        for (size_t k = 0; k < lines.size(); ++k)
+            for (std::sregex_iterator at(lines[k].begin(), lines[k].end(), size), end; at != end; ++at, ++found)
+                EXPECT_EQ(std::stoul((*at)[1]) * 1024, filter::about::buffer_size)
+                    << file << ":" << k + 1 << ": " << lines[k];
+        EXPECT_GT(found, 0u) << file << " gives the buffer size in none of the forms looked for";
+    }
+}
+
+// What the programs list after an unknown name, the same for each.
+std::vector<std::string> known_paths(std::string* line) {
+    setenv("BYTE_FILTERS_ISA", "sse9", 1);
+    std::vector<std::string> known;
+    for (const Tested& program : programs::all) {
+        const std::string err = process::run({programs::file(FILTERS_BIN_DIR, program)}, "").err;
+        const size_t open = err.rfind('('), close = err.rfind(')');
+        EXPECT_TRUE(open != err.npos && close != err.npos && open < close) << err;
+        if (open == err.npos || close == err.npos || open > close) break;
+        const std::vector<std::string> names = listed(err.substr(open, close - open));
+        if (known.empty()) {
+            known = names;
+            *line = err.substr(0, err.size() - 1);
+        }
+        EXPECT_EQ(names, known) << program.name;
+    }
+    unsetenv("BYTE_FILTERS_ISA");
+    return known;
+}
+
+// Of the lists a text gives for x86, for arm64 and for other processors, the
+// one for this architecture.
+std::vector<std::string> here([[maybe_unused]] std::vector<std::string> x86,
+                              [[maybe_unused]] std::vector<std::string> arm64,
+                              [[maybe_unused]] std::vector<std::string> other) {
+#if defined(__x86_64__) || defined(__i386__)
+    return x86;
+#elif defined(__aarch64__)
+    return arm64;
+#else
+    return other;
+#endif
+}
+
+// Both lists, one after the other.
+std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// From between `from` and `to` in `text`, the words of the form `pattern`
+// gives the name in.
+std::vector<std::string> between(const std::string& text, const std::string& from, const std::string& to,
+                                 const std::regex& pattern) {
+    const size_t start = text.find(from), end = text.find(to, start);
+    EXPECT_NE(start, text.npos) << from;
+    EXPECT_NE(end, text.npos) << to;
+    std::vector<std::string> names;
+    if (start == text.npos || end == text.npos) return names;
+    const std::string span = text.substr(start, end - start);
+    for (std::sregex_iterator at(span.begin(), span.end(), pattern), stop; at != stop; ++at) names.push_back((*at)[1]);
+    return names;
+}
+
+TEST(Texts, NameTheInstructionSetsTheProgramsKnow) {
+    std::string message;
+    const std::vector<std::string> known = known_paths(&message);
+    ASSERT_FALSE(known.empty());
+
+    // The README's sentence, on x86 `a`, `b`, on arm64 `c`, or else the `d`.
+    const std::string readme = source("README.md");
+    const std::string vector = readme.substr(readme.find("### Vector instructions"));
+    static const std::regex quoted("`([a-z0-9_]+)`");
+    const std::vector<std::string> x86 = between(vector, "on x86", "on arm64", quoted),
+                                   every = between(vector, "or else", ".", quoted);
+    EXPECT_EQ(here(joined(x86, every), joined(between(vector, "on arm64", "or else", quoted), every), every), known)
+        << "README.md, \"Vector instructions\"";
+    // Its example, from x86.
+    static const std::regex example("\nstutter: BYTE_FILTERS_ISA: unknown instruction set \"sse9\" \\(([^)\n]*)\\)\n");
+    std::smatch shown;
+    ASSERT_TRUE(std::regex_search(readme, shown, example)) << "README.md: the example of an unknown name";
+    EXPECT_EQ(listed(shown[1]), joined(x86, every)) << "README.md: its example";
+#if defined(__x86_64__) || defined(__i386__)
+    EXPECT_EQ(shown[0].str(), "\n" + message + "\n") << "README.md";
+#endif
+
+    // ENVIRONMENT in each page: On x86 the names are, widest first, .BR a ,
+    // ...; on arm64 .B c and ...; elsewhere only .BR d .
+    static const std::regex macro("\n\\.BR? ([a-z0-9_]+)");
+    for (const std::string& page : pages()) {
+        const std::string text = source(page);
+        EXPECT_EQ(here(between(text, "On x86 the names are", "\non arm64", macro),
+                       between(text, "\non arm64", "\nelsewhere only", macro),
+                       between(text, "\nelsewhere only", " .\n", macro)),
+                  known)
+            << page << ", ENVIRONMENT";
+    }
+}
+
+}  // namespace
