@@ -36,10 +36,9 @@ struct Cut {
     bool terminal = false;
 };
 
-// At every read, the sink must hold exactly what a stdio stream with a buffer
-// of `cut.out_size` bytes would have written (everything, for a terminal);
-// at the end, all the model's output.
-// The same, for input handed out in the given pieces.
+// The input handed out in `pieces`: at every read, the sink must hold exactly
+// what a stdio stream with a buffer of `cut.out_size` bytes would have
+// written (everything, for a terminal); at the end, all the model's output.
 inline void expect_pieces_like_model(filter::Rule& rule, const programs::Tested& program, int32_t count,
                                      const std::vector<std::string>& pieces, Cut cut) {
     std::string input;
@@ -65,6 +64,7 @@ inline void expect_pieces_like_model(filter::Rule& rule, const programs::Tested&
     EXPECT_EQ(sink.written, reads.stdio.output);
 }
 
+// The same, for `input` handed out `cut.piece` bytes at a time.
 inline void expect_like_model(filter::Rule& rule, const programs::Tested& program, int32_t count,
                               std::string_view input, Cut cut) {
     SCOPED_TRACE(testing::Message() << program.name << " count " << count << " piece " << cut.piece << " in "
