@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -35,6 +37,31 @@ inline void expect_gives(const std::vector<std::string>& argv, const std::string
     EXPECT_TRUE(result.exit.exited && result.exit.code == 0);
 }
 
+// Bytes as a trace shows them, those that are not printable escaped.
+inline std::string escaped(std::string_view bytes) {
+    std::string s;
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= ' ' && b < 127 && b != '\\') {
+            s.push_back(c);
+        } else {
+            char code[5];
+            std::snprintf(code, sizeof code, "\\x%02x", b);
+            s += code;
+        }
+    }
+    return s;
+}
+
+// `got` is `wanted`; if not, their sizes and where they part.
+inline void expect_same(std::string_view got, std::string_view wanted, const char* what) {
+    if (got == wanted) return;
+    const size_t at =
+        static_cast<size_t>(std::mismatch(got.begin(), got.end(), wanted.begin(), wanted.end()).first - got.begin());
+    ADD_FAILURE() << what << ": " << got.size() << " bytes, not " << wanted.size() << "; from byte " << at << " \""
+                  << escaped(got.substr(at, 20)) << "\", not \"" << escaped(wanted.substr(at, 20)) << "\"";
+}
+
 struct Held {
     std::vector<std::string> argv;
     std::string in;
@@ -60,18 +87,20 @@ inline Held whole_buffer(const whole_buffers::Case& c, const std::string& progra
 // read all it is given.
 inline void check_held(const Held& c, const Expected& expected = as_written,
                        std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) {
-    SCOPED_TRACE(shown(c.argv) + " on " + std::to_string(c.in.size()) + " bytes \"" + c.in.substr(0, 20) + "\"");
+    SCOPED_TRACE(shown(c.argv) + " on " + std::to_string(c.in.size()) + " bytes \"" + escaped(c.in.substr(0, 20)) +
+                 "\"");
     const std::string released = expected(c.released);
     process::Child child = process::spawn(c.argv);
     // From a thread, so that a program writing early cannot block the test.
     std::thread feeder([&] { process::write_all(child.in, c.in); });
-    EXPECT_EQ(process::read_some(child.out, released.size(), limit), released);
+    // Whole buffers of output would drown the report: only where they differ.
+    expect_same(process::read_some(child.out, released.size(), limit), released, "released at once");
     feeder.join();
     // Nothing more comes once the program has read all and waits for more.
     EXPECT_TRUE(process::drained(child.in, limit));
     EXPECT_TRUE(process::stays_quiet(child.out));
     child.close_input();
-    EXPECT_EQ(process::read_all(child.out), expected(c.rest));
+    expect_same(process::read_all(child.out), expected(c.rest), "at the end");
     process::Exit exit = process::wait(child);
     EXPECT_TRUE(exit.exited && exit.code == 0);
     child.close_output();
@@ -101,9 +130,8 @@ inline void check_pauses(const std::vector<std::string>& argv, const reference::
         const std::string got = process::read_some(child.out, due.size() - arrived, limit);
         feeder.join();
         const bool same = got == std::string_view(due).substr(arrived);
+        expect_same(got, std::string_view(due).substr(arrived), "released");
         const bool read = process::drained(child.in, limit), quiet = process::stays_quiet(child.out);
-        EXPECT_TRUE(same) << got.size() << " of the " << due.size() - arrived
-                          << " bytes the model wrote came, or others";
         EXPECT_TRUE(read) << "the piece was not read";
         EXPECT_TRUE(quiet) << "more came than the model wrote";
         // Past a fault the rest would only repeat it.
@@ -112,9 +140,7 @@ inline void check_pauses(const std::vector<std::string>& argv, const reference::
     }
     child.close_input();
     const std::string rest = process::read_all(child.out);
-    if (!failed) {
-        EXPECT_TRUE(rest == expected(stdio.output).substr(arrived)) << "the rest differs from the model's";
-    }
+    if (!failed) expect_same(rest, std::string_view(expected(stdio.output)).substr(arrived), "at the end");
     process::Exit exit = process::wait(child);
     EXPECT_TRUE(exit.exited && exit.code == 0);
     child.close_output();
