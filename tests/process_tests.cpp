@@ -157,6 +157,21 @@ TEST(FlushPoints, AtEachPauseTheReaderHasWhatTheModelWrote) {
     }
 }
 
+// The flush points as each program's own rules name them, written out by
+// hand, so that a model that drifted from them is caught here too.
+TEST(FlushPoints, OutputAfterTheLastOneWaitsForTheEnd) {
+    const pipe_checks::Held cases[] = {
+        {{stutter}, "ab\ncd", "aabb\n", "ccdd"},
+        {{stutter}, "ab", "", "aabb"},
+        {{stutter}, "x\r", "xx\r", ""},
+        {{minuscule}, "aB", "a", "b"},
+        {{minuscule}, "x\nABC", "x\n", "abc"},
+        {{minuscule}, "AB.", "ab.", ""},
+        {{flatten}, "one\ntwo\n", "", "one two "},
+    };
+    for (const pipe_checks::Held& c : cases) pipe_checks::check_held(c);
+}
+
 TEST(FlushPoints, AFullBufferWaitsForOneMoreByte) {
     for (const whole_buffers::Case& c : whole_buffers::cases())
         pipe_checks::check_held(pipe_checks::whole_buffer(c, file_of(*c.program)));
