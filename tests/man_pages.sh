@@ -62,9 +62,10 @@ for page in "$@"; do
     done
     # The messages as the program writes them, the parts that vary named as
     # the page names them.
-    messages=("$(printf 'x\n' | "$name" 2>&1 >/dev/full | sed 's/: [^:]*$/: message/')"
-        "$("$name" 2>&1 </ >/dev/null | sed 's/: [^:]*$/: message/')"
-        "$(BYTE_FILTERS_ISA=name "$name" 2>&1 </dev/null | sed 's/ ([^()]*)$/ (list)/')"
+    write_error=$(printf 'x\n' | { "$name" 2>&1 >/dev/full || true; })
+    read_error=$({ "$name" 2>&1 </ >/dev/null || true; })
+    unknown_isa=$({ BYTE_FILTERS_ISA=name "$name" 2>&1 </dev/null || true; })
+    messages=("${write_error%: *}: message" "${read_error%: *}: message" "${unknown_isa% (*} (list)"
         "$("$name" --version | head -n 1)")
     renders=()
     for width in 60 80 132; do
@@ -82,7 +83,6 @@ for page in "$@"; do
             mandoc*) text=$(mandoc -Tascii -O "width=${render##*=}" "$page" | sed 's/.\x08//g') ;;
         esac
         for message in "${messages[@]}"; do
-            [[ $message == *"(list)" ]] && [ "${render##*=}" = 1 ] && continue  # no example of it there
             grep -qF -- "$message" <<<"$text" || { echo "$name: '$message' is not whole ($render)"; status=1; }
         done
         # A word hyphenated at a line's end, joined again with the next line's first.
@@ -103,6 +103,8 @@ for page in "$@"; do
         sizes=$(python3 -c '
 import fcntl, os, subprocess, sys, threading
 F_GETPIPE_SZ = 1032
+reading, writing = os.pipe()
+expected = max(fcntl.fcntl(reading, F_GETPIPE_SZ), int(sys.argv[2]))  # a pipe only ever grows
 program = subprocess.Popen([sys.argv[1]], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
 input_pipe = os.dup(program.stdin.fileno())
 def write():
@@ -111,14 +113,14 @@ def write():
 writer = threading.Thread(target=write)
 writer.start()
 program.stdout.read(1)
-print(fcntl.fcntl(input_pipe, F_GETPIPE_SZ), fcntl.fcntl(program.stdout, F_GETPIPE_SZ))
+sizes = [fcntl.fcntl(input_pipe, F_GETPIPE_SZ), fcntl.fcntl(program.stdout, F_GETPIPE_SZ)]
+print(*sizes, "" if sizes == [expected, expected] else "expected %d" % expected)
 os.close(input_pipe)
 program.stdout.read()
 writer.join()
 program.wait()
-' "$(command -v "$name")")
-        [ "$sizes" = "$((size * 1024)) $((size * 1024))" ] \
-            || { echo "$name: the page says the pipes grow to $size KiB, they hold $sizes bytes"; status=1; }
+' "$(command -v "$name")" $((size * 1024)))
+        [[ $sizes != *expected* ]] || { echo "$name: the page says the pipes grow to $size KiB: $sizes"; status=1; }
     fi
     version_line=$("$name" --version | head -n 1)
     if ! groff -man -Tascii -P-cbou "$page" | grep -qF "$version_line"; then
