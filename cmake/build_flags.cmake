@@ -3,7 +3,8 @@
 
 # The byte rules' -O3 comes after every flag of the build type and of
 # CXXFLAGS, so it wins over a packager's -O0 (Debian's noopt); off, the rules
-# compile as the rest does.
+# compile as the rest does, and an -O in CXXFLAGS wins over the build type's
+# (below).
 option(FILTERS_OPTIMIZE_RULES "Compile the byte rules with -O3 whatever the build type and CXXFLAGS ask" ON)
 
 # A static program starts in about two thirds of the time and needs half the
@@ -80,4 +81,18 @@ if(FILTERS_DPKG_BUILDFLAGS)
   endforeach()
   string(APPEND CMAKE_CXX_FLAGS " ${filters_CPPFLAGS} ${filters_CXXFLAGS}")
   string(APPEND CMAKE_EXE_LINKER_FLAGS " ${filters_LDFLAGS}")
+endif()
+
+# CMake puts the build type's flags after CXXFLAGS, so Release's -O3 and
+# RelWithDebInfo's -O2 would override a packager's -O0. Off, the packager's
+# -O is the one that counts: the build type's goes, where CXXFLAGS (or
+# dpkg-buildflags, above) names one.
+if(NOT FILTERS_OPTIMIZE_RULES AND CMAKE_CXX_FLAGS MATCHES "(^| )-O")
+  string(TOUPPER "DEBUG;RELEASE;RELWITHDEBINFO;MINSIZEREL;${CMAKE_BUILD_TYPE};${CMAKE_CONFIGURATION_TYPES}"
+         filters_build_types)
+  list(REMOVE_DUPLICATES filters_build_types)
+  list(FILTER filters_build_types EXCLUDE REGEX "^$")
+  foreach(build_type IN LISTS filters_build_types)
+    string(REGEX REPLACE "(^| )-O[^ ]*" "" CMAKE_CXX_FLAGS_${build_type} "${CMAKE_CXX_FLAGS_${build_type}}")
+  endforeach()
 endif()

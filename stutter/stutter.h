@@ -240,12 +240,14 @@ inline constexpr filter::Program program{
     .synopsis = " [COUNT]",
     .about = R"(Copies standard input to standard output, writing every byte but a line end
 (LF or CR) COUNT times in a row. COUNT is read like atoi; when it is missing,
-0, negative or not a number, it is 2. A first argument -- is skipped.
+0, negative or not a number, it is 2.
 Output is flushed after each line end.
 )",
     .paths = Stutter::paths,
     .build = build,
-    .arguments = "only the first argument, the count, is used.",
+    .arguments =
+        "COUNT is the first argument, or the second when the\n"
+        "first is --; any other argument is ignored.",
 };
 
 }  // namespace stutter

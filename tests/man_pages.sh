@@ -3,7 +3,9 @@
 # 80 columns, each names the project's version and gives the line --version
 # writes, and every printf example in them gives the output the page shows.
 # They name a place for bug reports only where the build was told one, in
-# FILTERS_BUG_REPORTS, and no placeholder address.
+# FILTERS_BUG_REPORTS, and no placeholder address. At any width, in groff and
+# mandoc, the messages they quote are whole, as the programs write them, and
+# no program's name is hyphenated; the pipes grow to the size they give.
 # Usage: FILTERS_BUG_REPORTS=URL-OR-NOTHING man_pages.sh BIN_DIR "PACKAGE VERSION" PAGE...
 set -euo pipefail
 bin=$1 release=$2
@@ -58,6 +60,68 @@ for page in "$@"; do
             status=1
         fi
     done
+    # The messages as the program writes them, the parts that vary named as
+    # the page names them.
+    write_error=$(printf 'x\n' | { "$name" 2>&1 >/dev/full || true; })
+    read_error=$({ "$name" 2>&1 </ >/dev/null || true; })
+    unknown_isa=$({ BYTE_FILTERS_ISA=name "$name" 2>&1 </dev/null || true; })
+    messages=("${write_error%: *}: message" "${read_error%: *}: message" "${unknown_isa% (*} (list)"
+        "$("$name" --version | head -n 1)")
+    renders=()
+    for width in 60 80 132; do
+        for form in 0 1; do
+            renders+=("groff -rLL=${width}n -rWI=$form")
+        done
+        if command -v mandoc >/dev/null; then
+            renders+=("mandoc -O width=$width")
+        fi
+    done
+    for render in "${renders[@]}"; do
+        case $render in
+            groff*) read -r -a options <<<"${render#groff }"
+                    text=$(groff -man -Tascii -P-cbou "${options[@]}" "$page") ;;
+            mandoc*) text=$(mandoc -Tascii -O "width=${render##*=}" "$page" | sed 's/.\x08//g') ;;
+        esac
+        for message in "${messages[@]}"; do
+            grep -qF -- "$message" <<<"$text" || { echo "$name: '$message' is not whole ($render)"; status=1; }
+        done
+        # A word hyphenated at a line's end, joined again with the next line's first.
+        broken=$(awk '$NF ~ /[a-z]-$/ && $NF !~ /^-/ { word = $NF; sub(/-$/, "", word); getline; print word $1 }' <<<"$text")
+        for program in "${programs[@]}" parallel; do
+            if grep -q "^[^a-z]*$program" <<<"$broken"; then
+                echo "$name: '$program' hyphenated ($render)"
+                status=1
+            fi
+        done
+    done
+    # The pipes on both sides of the program, as the page gives their size.
+    size=$(grep -o 'pipe that holds less than [0-9]*\\ KiB' "$page" | grep -o '[0-9][0-9]*' || true)
+    if [ -n "$size" ] && command -v python3 >/dev/null && [ -r /proc/sys/fs/pipe-max-size ] \
+        && [ "$(cat /proc/sys/fs/pipe-max-size)" -ge $((size * 1024)) ]; then
+        # More than a buffer of input, so that even flatten writes before the
+        # input ends, and it writes only once its pipes have grown.
+        sizes=$(python3 -c '
+import fcntl, os, subprocess, sys, threading
+F_GETPIPE_SZ = 1032
+reading, writing = os.pipe()
+expected = max(fcntl.fcntl(reading, F_GETPIPE_SZ), int(sys.argv[2]))  # a pipe only ever grows
+program = subprocess.Popen([sys.argv[1]], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+input_pipe = os.dup(program.stdin.fileno())
+def write():
+    program.stdin.write(b"x\n" * 70000)
+    program.stdin.close()
+writer = threading.Thread(target=write)
+writer.start()
+program.stdout.read(1)
+sizes = [fcntl.fcntl(input_pipe, F_GETPIPE_SZ), fcntl.fcntl(program.stdout, F_GETPIPE_SZ)]
+print(*sizes, "" if sizes == [expected, expected] else "expected %d" % expected)
+os.close(input_pipe)
+program.stdout.read()
+writer.join()
+program.wait()
+' "$(command -v "$name")" $((size * 1024)))
+        [[ $sizes != *expected* ]] || { echo "$name: the page says the pipes grow to $size KiB: $sizes"; status=1; }
+    fi
     version_line=$("$name" --version | head -n 1)
     if ! groff -man -Tascii -P-cbou "$page" | grep -qF "$version_line"; then
         echo "$name: the page does not show '$version_line'"

@@ -35,6 +35,12 @@ if(FILTERS_PACKAGE_CHECKS)
              ${CPACK_DEBIAN_PACKAGE_ARCHITECTURE} ${CPACK_RPM_PACKAGE_ARCHITECTURE} ${FILTERS_PACKAGE_MAINTAINER})
     list(APPEND filters_building_tests plain_package)
   endif()
+  if("DEB" IN_LIST FILTERS_PACKAGE_GENERATORS AND NOT CMAKE_CROSSCOMPILING)
+    # debian/ as a packager writes it, and dpkg-buildpackage.
+    add_test(NAME dh_package COMMAND ${FILTERS_BASH} ${filters_tests}/dh_package.sh
+             ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION} ${CPACK_DEBIAN_PACKAGE_ARCHITECTURE})
+    list(APPEND filters_building_tests dh_package)
+  endif()
   if("TGZ" IN_LIST FILTERS_PACKAGE_GENERATORS)
     add_test(NAME tarball COMMAND ${FILTERS_BASH} ${filters_tests}/tarball.sh
              ${PROJECT_BINARY_DIR} ${FILTERS_ARCHIVE_NAME} ${PROJECT_VERSION} ${filters_runner})
