@@ -197,10 +197,8 @@ int run_rule(const char* name, Rule& rule) {
     alignas(4096) static uint8_t buffers[input_capacity + stagger + output_capacity];
     const std::span<uint8_t> input(buffers, input_capacity);
     const std::span<uint8_t> output(buffers + input_capacity + stagger, output_capacity);
-    // Pipes that hold two buffers' worth let the neighbours run on while
-    // this program reads or writes a whole buffer.
-    sys::reserve_pipe(sys::standard_input, 2 * input_capacity);
-    sys::reserve_pipe(sys::standard_output, 2 * output_capacity);
+    sys::reserve_pipe(sys::standard_input, pipe_capacity);
+    sys::reserve_pipe(sys::standard_output, pipe_capacity);
     StandardInput source;
     StandardOutput sink;
     Result result = pump(rule, source, sink, input, output);

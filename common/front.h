@@ -10,6 +10,9 @@ namespace filter {
 
 inline constexpr size_t input_capacity = about::buffer_size;
 inline constexpr size_t output_capacity = about::buffer_size;
+// What the programs grow their pipes to: two buffers' worth lets the
+// neighbours run on while this program reads or writes a whole buffer.
+inline constexpr size_t pipe_capacity = 2 * about::buffer_size;
 
 // Runs the program and returns its exit status, deciding in this order: an
 // exact first argument --help or --version writes the help or the version

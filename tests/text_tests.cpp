@@ -47,7 +47,8 @@ std::vector<std::string> listed(const std::string& text) {
 
 // Each file gives the size at least once, in one of the forms these files
 // use: 128 KiB, 128\ KiB in a page, 128 * 1024 in C (not a factor of a
-// product), bs=128K for dd.
+// product), bs=128K for dd. A line on the pipes may give the size the
+// programs grow them to.
 TEST(Texts, GiveTheBufferSizeOfTheCode) {
     static const std::regex size(R"((?:^|[^*] |=)(\d+)(?: KiB|\\ KiB| \* 1024|K\b))");
     std::vector<std::string> files = {"README.md", "packaging/windows/README.txt.in", "bench/store_limit.c",
@@ -56,10 +57,14 @@ TEST(Texts, GiveTheBufferSizeOfTheCode) {
     for (const std::string& file : files) {
         const std::vector<std::string> lines = lines_of(source(file));
         size_t found = 0;
-        for (size_t k = 0; k < lines.size(); ++k)
-            for (std::sregex_iterator at(lines[k].begin(), lines[k].end(), size), end; at != end; ++at, ++found)
-                EXPECT_EQ(std::stoul((*at)[1]) * 1024, filter::about::buffer_size)
-                    << file << ":" << k + 1 << ": " << lines[k];
+        for (size_t k = 0; k < lines.size(); ++k) {
+            const bool on_pipes = lines[k].find("pipe") != std::string::npos;
+            for (std::sregex_iterator at(lines[k].begin(), lines[k].end(), size), end; at != end; ++at, ++found) {
+                const size_t given = std::stoul((*at)[1]) * 1024;
+                if (on_pipes && given == filter::pipe_capacity) continue;
+                EXPECT_EQ(given, filter::about::buffer_size) << file << ":" << k + 1 << ": " << lines[k];
+            }
+        }
         EXPECT_GT(found, 0u) << file << " gives the buffer size in none of the forms looked for";
     }
 }
@@ -142,7 +147,8 @@ TEST(Texts, NameTheInstructionSetsTheProgramsKnow) {
 
     // ENVIRONMENT in each page: On x86 the names are, widest first, .BR a ,
     // ...; on arm64 .B c and ...; elsewhere only .BR d .
-    static const std::regex macro("\n\\.BR? ([a-z0-9_]+)");
+    // (A name may follow \%, which keeps groff from hyphenating it.)
+    static const std::regex macro("\n\\.BR? (?:\\\\%)?([a-z0-9_]+)");
     for (const std::string& page : pages()) {
         const std::string text = source(page);
         EXPECT_EQ(here(between(text, "On x86 the names are", "\non arm64", macro),
