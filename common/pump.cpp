@@ -44,7 +44,9 @@ namespace {
 // The storage may be larger than the stream's buffer, and then a chunk's
 // output fits behind the held bytes: the due bytes leave at the wait in one
 // write, and a full storage writes one buffer's worth, so no tiny remainder
-// of a chunk goes out on its own and wakes the reader for it.
+// of a chunk goes out on its own and wakes the reader for it. No write is
+// much larger than a buffer either, so that a pipe of two buffers holds one
+// while its reader takes the other.
 //
 // A write that leaves only a few held bytes, or none, moves them to the
 // front: the free space is then one piece, which the rule fills in one call
@@ -72,8 +74,13 @@ public:
         held_ = since <= buffer_ ? since : (since - 1) % buffer_ + 1;
     }
 
-    // Writes what is due, before the program waits for input.
-    int settle() { return emit(used_ - held_); }
+    // Writes what is due, before the program waits for input: a buffer at a
+    // time while more than a small rest would be left after it.
+    int settle() {
+        for (size_t due = used_ - held_; due >= buffer_ + buffer_ / small_rest_divisor; due -= buffer_)
+            if (int error = emit(buffer_)) return error;
+        return emit(used_ - held_);
+    }
 
     // Makes room for the rule's next byte: one buffer's worth of what is
     // due, or a storage full of held bytes, which is then one whole buffer
@@ -85,7 +92,7 @@ public:
 
     int flush_all() {
         held_ = 0;
-        return emit(used_);
+        return settle();
     }
 
 private:
@@ -113,6 +120,7 @@ private:
 
     static constexpr size_t few_held_divisor = 16;
     static_assert(few_held_divisor >= 2);
+    static constexpr size_t small_rest_divisor = 8;
 
     Sink& sink_;
     std::span<uint8_t> storage_;

@@ -9,7 +9,7 @@
 // Writes are made lazily, once per chunk, which a reader of the pipe cannot
 // tell apart from a putc per byte: before the program waits for more input it
 // has written exactly what the stream would have. Between waits the writes
-// may be cut anywhere, and the pump cuts them into whole buffers or more.
+// may be cut anywhere, and the pump cuts them into whole buffers.
 #pragma once
 
 #include <cerrno>
@@ -72,7 +72,7 @@ int write_all(Sink& sink, std::span<const uint8_t> first, std::span<const uint8_
 
 // The output storage for a stream buffer of `buffer` bytes: a chunk's output
 // of up to a buffer fits behind a buffer of held bytes, so that each write but
-// the last before a wait is at least a whole buffer.
+// the last before a wait is a whole buffer.
 constexpr size_t output_storage(size_t buffer) { return 2 * buffer; }
 
 // Runs `rule` over everything `source` gives. `input` is the read buffer;

@@ -96,8 +96,9 @@ std::string random_text(std::mt19937& random, size_t size) {
 
 // With storage for two buffers, what has been written at each wait is still
 // exactly what the stream would have written; between waits every write is
-// a whole buffer or more but the last, and a program whose output is no
-// longer than its input writes once a chunk.
+// a whole buffer but the last, none is more than a buffer and an eighth, and
+// a program whose output is no longer than its input writes at most twice a
+// chunk.
 TEST(Pump, WithRoomForTwoBuffersNoShortWriteIsLeftBehindAHeldTail) {
     std::mt19937 random(33);
     for (int round = 0; round < 40; ++round)
@@ -119,9 +120,10 @@ TEST(Pump, WithRoomForTwoBuffersNoShortWriteIsLeftBehindAHeldTail) {
                 std::vector<size_t> since_wait;  // the sizes of the writes since the last read
                 const bool no_longer = program.model.feed != reference::stutter_byte || count == 1;
                 const auto wait = [&] {
-                    for (size_t k = 0; k + 1 < since_wait.size(); ++k) ASSERT_GE(since_wait[k], buffer);
+                    for (size_t k = 0; k + 1 < since_wait.size(); ++k) ASSERT_EQ(since_wait[k], buffer);
+                    for (size_t size : since_wait) ASSERT_LE(size, buffer + buffer / 8);
                     if (no_longer && in_size <= buffer) {
-                        ASSERT_LE(since_wait.size(), 1u);
+                        ASSERT_LE(since_wait.size(), 2u);
                     }
                     since_wait.clear();
                 };
