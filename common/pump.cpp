@@ -42,8 +42,8 @@ namespace {
 // them. Everything before them is due.
 //
 // The storage may be larger than the stream's buffer, and then a chunk's
-// output fits behind the held bytes: the due bytes leave at the wait in one
-// write, and a full storage writes one buffer's worth, so no tiny remainder
+// output fits behind the held bytes: the due bytes leave together at the
+// wait, and a full storage writes one buffer's worth, so no tiny remainder
 // of a chunk goes out on its own and wakes the reader for it. No write is
 // much larger than a buffer either, so that a pipe of two buffers holds one
 // while its reader takes the other.
