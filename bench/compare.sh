@@ -65,7 +65,8 @@ for program in "${programs[@]}"; do
 done
 
 # What the script made and removes at its end: the worktree of REV and its
-# build, and the corpora unless they are kept.
+# build, the file the programs wrote into, and the corpora unless they are
+# kept.
 tree=
 cleanup() {
   if [ -n "$tree" ]; then
@@ -73,6 +74,7 @@ cleanup() {
     rm -rf "$tree"
     git -C "$root" worktree prune
   fi
+  rm -f "$work/out.txt"
   [ -n "$keep" ] || rm -rf "$work"
 }
 if [ -n "$keep" ]; then
