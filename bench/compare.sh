@@ -5,18 +5,24 @@
 #
 #   bench/compare.sh [--bin DIR] [--size MB] [--runs N] [--keep DIR] [--sweep]
 #                    [--plot FILE.svg] [--cpuinfo FILE] [--against REV]
+#                    [--pin WRITER,READER]
 #
-# DIR holds stutter, minuscule, flatten and store_limit (build/bench/bin by
-# default). Then a sweep of stutter's counts against the store limit, on the
-# path the program picks and on each path the processor has
-# (BYTE_FILTERS_ISA), in a table of its own; --sweep times that alone, and
-# --plot also draws it with gnuplot: output GB/s against the count, a line
-# for each path and one for the limit. FILE stands for /proc/cpuinfo, to see
-# what the script does on another processor. --against REV times this
-# build's programs against those of REV alone: it builds REV's programs in a
-# git worktree of this checkout, which it removes afterwards, and prints the
-# new/old ratio for stutter's counts and for minuscule and flatten, runs of
-# the two (and the store limit) taken in turns.
+# DIR holds stutter, minuscule, flatten, store_limit and pipe_size
+# (build/bench/bin by default). The output goes where users send it: to
+# /dev/null, into a pipe of 256 KiB, set for every writer alike, that cat
+# reads, and into a file in the folder the script works in. Then a sweep of
+# stutter's counts against the store limit, on the path the program picks and
+# on each path the processor has (BYTE_FILTERS_ISA), in a table of its own,
+# and on the pipe and into the file in another; --sweep times those alone,
+# and --plot also draws the first with gnuplot: output GB/s against the
+# count, a line for each path and one for the limit. FILE stands for
+# /proc/cpuinfo, to see what the script does on another processor. --against
+# REV times this build's programs against those of REV alone: it builds REV's
+# programs in a git worktree of this checkout, which it removes afterwards,
+# and prints the new/old ratio for stutter's counts and for minuscule and
+# flatten, on each destination, runs of the two (and the store limit, or cat
+# for minuscule and flatten) taken in turns. --pin runs the writer and the
+# pipe's reader of the rows that name a destination each on that processor.
 # Needs hyperfine and /usr/bin/time (Debian packages hyperfine and time), and
 # for --plot gnuplot (gnuplot-nox).
 set -euo pipefail
@@ -31,6 +37,7 @@ sweep_only=
 plot=
 cpuinfo=/proc/cpuinfo
 against=
+writer= reader=
 while [ $# -gt 0 ]; do
   case $1 in
     --bin) bin=$(cd "$2" && pwd); shift 2 ;;
@@ -41,10 +48,11 @@ while [ $# -gt 0 ]; do
     --plot) plot=$(cd "$(dirname "$2")" && pwd)/$(basename "$2"); sweep_only=1; shift 2 ;;
     --cpuinfo) cpuinfo=$(cd "$(dirname "$2")" && pwd)/$(basename "$2"); shift 2 ;;
     --against) against=$2; shift 2 ;;
-    *) echo "usage: $0 [--bin DIR] [--size MB] [--runs N] [--keep DIR] [--sweep] [--plot FILE.svg] [--cpuinfo FILE] [--against REV]" >&2; exit 2 ;;
+    --pin) writer="taskset -c ${2%,*} " reader="taskset -c ${2#*,} "; shift 2 ;;
+    *) echo "usage: $0 [--bin DIR] [--size MB] [--runs N] [--keep DIR] [--sweep] [--plot FILE.svg] [--cpuinfo FILE] [--against REV] [--pin WRITER,READER]" >&2; exit 2 ;;
   esac
 done
-for tool in hyperfine /usr/bin/time; do
+for tool in hyperfine /usr/bin/time ${writer:+taskset}; do
   command -v "$tool" >/dev/null || { echo "$0: needs $tool" >&2; exit 1; }
 done
 if [ -n "$plot" ] && ! command -v gnuplot >/dev/null; then
@@ -57,7 +65,8 @@ for program in "${programs[@]}"; do
 done
 
 # What the script made and removes at its end: the worktree of REV and its
-# build, and the corpora unless they are kept.
+# build, the file the programs wrote into, and the corpora unless they are
+# kept.
 tree=
 cleanup() {
   if [ -n "$tree" ]; then
@@ -65,6 +74,7 @@ cleanup() {
     rm -rf "$tree"
     git -C "$root" worktree prune
   fi
+  rm -f "$work/out.txt"
   [ -n "$keep" ] || rm -rf "$work"
 }
 if [ -n "$keep" ]; then
@@ -95,6 +105,30 @@ fi
 B=$bin
 results=$work/results.md
 : >"$results"
+sizer=$B/pipe_size
+[ -x "$sizer" ] || { echo "$0: no $sizer; build the benchmarks first (cmake --preset bench)" >&2; exit 1; }
+
+# The destinations, each a word: to DESTINATION COMMAND prints COMMAND (its
+# input redirected, no shell words before it) sending its output there, and
+# where DESTINATION names it in a label. The pipe is made as large as the
+# programs make their own, so that cat, which leaves its pipes as they are,
+# is timed on the same pipe.
+destinations="null pipe file"
+pipe_bytes=$((256 * 1024))
+to() {
+  case $1 in
+    null) echo "$writer$2 >/dev/null" ;;
+    pipe) echo "$writer$sizer $pipe_bytes $2 | ${reader}cat >/dev/null" ;;
+    file) echo "$writer$2 >$work/out.txt" ;;
+  esac
+}
+where() {
+  case $1 in
+    null) echo "to /dev/null" ;;
+    pipe) echo "into a $((pipe_bytes / 1024)) KiB pipe to cat" ;;
+    file) echo "into a file" ;;
+  esac
+}
 
 # median SECONDS of command number N in a hyperfine CSV export
 median() { awk -F, -v n="$2" 'NR == n + 1 { print $4 }' "$1"; }
@@ -151,6 +185,11 @@ row "stutter 1000, $((zeros / 1048576)) MiB out, vs dd of as many zeros" "$B/stu
 row "minuscule, text, vs cat" "$B/minuscule <text.txt >/dev/null" "cat text.txt >/dev/null"
 row "flatten, text, vs cat" "$B/flatten <text.txt >/dev/null" "cat text.txt >/dev/null"
 row "stutter 1, text, vs cat" "$B/stutter 1 <text.txt >/dev/null" "cat text.txt >/dev/null"
+for dest in pipe file; do
+  for program in minuscule flatten "stutter 1"; do
+    row "$program, text, $(where $dest), vs cat" "$(to $dest "$B/$program <text.txt")" "$(to $dest "cat text.txt")"
+  done
+done
 row "cat \| minuscule \| cat vs cat \| cat \| cat" \
   "cat text.txt | $B/minuscule | cat >/dev/null" "cat text.txt | cat | cat >/dev/null"
 row "cat \| flatten \| cat vs cat \| cat \| cat" \
@@ -234,15 +273,20 @@ if [ -n "$against" ]; then
     echo "$0: building $against failed:" >&2; tail -n 20 "$tree/build.log" >&2; exit 1
   fi
   old=$tree/build/bin
-  # in_turns LABEL INPUT ARGUMENTS...: times old and new `ARGUMENTS` (then
-  # the limit with them, if the label names a count) reading INPUT.
+  # in_turns LABEL DESTINATION INPUT PROGRAM ARGUMENTS...: times old and
+  # new PROGRAM ARGUMENTS, then stutter's store limit with them or cat for
+  # the others, reading INPUT and writing to DESTINATION.
   table=$work/against.md
   : >"$table"
   in_turns() {
-    local label=$1 input=$2 program=$3 round c csv order ordered times
-    shift 3
-    local commands=("$old/$program $* <$input >/dev/null" "$B/$program $* <$input >/dev/null")
-    [ "$program" != stutter ] || commands+=("$limit $* <$input >/dev/null")
+    local label=$1 dest=$2 input=$3 program=$4 round c csv order ordered times
+    shift 4
+    local commands=("$(to "$dest" "$old/$program $* <$input")" "$(to "$dest" "$B/$program $* <$input")")
+    if [ "$program" = stutter ]; then
+      commands+=("$(to "$dest" "$limit $* <$input")")
+    else
+      commands+=("$(to "$dest" "cat $input")")
+    fi
     : >"$work/turns"
     for ((round = 0; round <= runs; ++round)); do
       order=() ordered=()
@@ -261,30 +305,33 @@ if [ -n "$against" ]; then
     done
     times=$(awk '{ for (c = 1; c <= NF; ++c) if (NR == 1 || $c < best[c]) best[c] = $c }
       END { for (c = 1; c <= NF; ++c) printf "%s ", best[c] }' "$work/turns")
-    label=$label awk -v times="$times" 'BEGIN {
-      n = split(times, t, " "); old = t[1]; new = t[2]
+    label=$label to=${dest/null//dev/null} awk -v times="$times" 'BEGIN {
+      split(times, t, " "); old = t[1]; new = t[2]
       ratio = old > 0 && new > 0 ? sprintf("%.3f", new / old) : "n/a"
-      limit = n > 2 ? (t[3] > 0 && new > 0 ? sprintf("%.2f", new / t[3]) : "n/a") : ""
-      printf "| %s | %.2f ms | %.2f ms | %s | %s |\n", ENVIRON["label"], old * 1000, new * 1000, ratio, limit
+      limit = t[3] > 0 && new > 0 ? sprintf("%.2f", new / t[3]) : "n/a"
+      printf "| %s | %s | %.2f ms | %.2f ms | %s | %s |\n", ENVIRON["label"], ENVIRON["to"], old * 1000, new * 1000, ratio, limit
     }' >>"$table"
     tail -n 1 "$table" >&2
   }
   echo "timing $B against $against, the fastest of $runs rounds" >&2
-  for k in $counts; do
-    count_input "$k"
-    in_turns "stutter $k" "count$k.txt" stutter "$k"
+  for dest in $destinations; do
+    for k in $counts; do
+      count_input "$k"
+      in_turns "stutter $k" "$dest" "count$k.txt" stutter "$k"
+    done
+    in_turns "minuscule" "$dest" text.txt minuscule
+    in_turns "flatten" "$dest" text.txt flatten
   done
-  in_turns "minuscule" text.txt minuscule
-  in_turns "flatten" text.txt flatten
   echo
   machine
   echo "Corpus: $size_mb MiB of the headers under /usr/include; for stutter, as much of it as makes about" \
-    "four times that much output. The fastest of $runs rounds, each a run of each program in turn."
+    "four times that much output. The fastest of $runs rounds, each a run of each program in turn," \
+    "with the store limit for stutter and cat for the others; the pipe holds $((pipe_bytes / 1024)) KiB."
   echo
-  echo "| program | $(git -C "$root" rev-parse --short "$commit") | this build | this / $(git -C "$root" rev-parse --short "$commit") | this / store limit |"
-  echo "| --- | ---: | ---: | ---: | ---: |"
+  echo "| program | to | $(git -C "$root" rev-parse --short "$commit") | this build | this / $(git -C "$root" rev-parse --short "$commit") | this / store limit or cat |"
+  echo "| --- | --- | ---: | ---: | ---: | ---: |"
   cat "$table"
-  slower=$(awk -F' [|] ' '$4 != "n/a" && $4 > 1.05 { sub(/^[|] /, "", $1); printf "%s%s", n++ ? ", " : " ", $1 }' "$table")
+  slower=$(awk -F' [|] ' '$5 != "n/a" && $5 > 1.05 { sub(/^[|] /, "", $1); printf "%s%s (%s)", n++ ? ", " : " ", $1, $2 }' "$table")
   echo
   if [ -n "$slower" ]; then
     echo "More than 5% slower than $against:$slower."
@@ -326,6 +373,23 @@ sweep_table=$(awk -v width=$((${#paths[@]} + 1)) '{
 }' "$sweep")
 slower=$(grep -c 'slower\*\*' <<<"$sweep_table" || true)
 
+# The same counts where users send the output, stutter on the path it picks
+# and the limit on the same destination: a line a count, the count, then the
+# fastest time of the limit and of stutter for each destination in turn.
+places=$work/places.dat
+: >"$places"
+for k in $counts; do
+  line=$k
+  for dest in pipe file; do
+    hyperfine --style none --warmup "${warmup:-3}" --runs "$runs" --export-csv "$work/count.csv" \
+      "$(to $dest "$limit $k <count$k.txt")" "$(to $dest "$B/stutter $k <count$k.txt")" >/dev/null
+    line="$line $(awk -F, 'NR > 1 { printf "%s ", $7 }' "$work/count.csv")"
+  done
+  echo "$line" >>"$places"
+  tail -n 1 "$places" >&2
+done
+places_table=$(awk '{ printf "| %d | %.2f | %.2f |\n", $1, $3 / $2, $5 / $4 }' "$places")
+
 echo
 machine
 if [ -n "$sweep_only" ]; then
@@ -356,6 +420,13 @@ if [ "$slower" -gt 0 ]; then
 else
   echo "At no count is the path stutter picks more than 10% slower than another path."
 fi
+echo
+echo "stutter's counts where users send the output: the time of stutter on the path it picks over that of the" \
+  "store limit on the same destination, the fastest of $runs runs each."
+echo
+echo "| count | $(where pipe) | $(where file) |"
+echo "| ---: | ---: | ---: |"
+echo "$places_table"
 
 [ -n "$plot" ] || exit 0
 # Output per second against the count: the limit, then each path.

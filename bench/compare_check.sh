@@ -3,7 +3,8 @@
 # on one without the vector extensions or with all of them: a tiny corpus and
 # two runs each, so the figures mean nothing.
 # With --against, the comparison with a commit instead: against HEAD, which
-# it builds, a ratio for every row, and no worktree left behind.
+# it builds, a ratio for every row on every destination, and no worktree
+# left behind.
 # Usage: compare_check.sh BIN_DIR [--against]
 set -euo pipefail
 for tool in hyperfine /usr/bin/time; do
@@ -18,17 +19,23 @@ if [ "${2:-}" = --against ]; then
     { echo "compare.sh --against failed:"; cat "$work/err"; exit 1; }
   status=0
   rows=$(grep -E '^\| (stutter [0-9]+|minuscule|flatten) \|' <<<"$out" || true)
-  for row in 'stutter 2' 'stutter 100' 'stutter 1000' minuscule flatten; do
-    grep -q "^| $row |" <<<"$rows" || { echo "no row for $row"; status=1; }
+  for to in /dev/null pipe file; do
+    for row in 'stutter 2' 'stutter 100' 'stutter 1000' minuscule flatten; do
+      grep -qF "| $row | $to |" <<<"$rows" || { echo "no row for $row to $to"; status=1; }
+    done
   done
-  # Each row: both times, then the ratio new/old, and for stutter new/limit.
-  # On this tiny corpus a run may be too quick to time (0.00 ms once the
-  # shell's start is taken off), and its ratio is then n/a, as compare.sh says.
+  # Each row: both times, then the ratio new/old, and new/limit for stutter
+  # or new/cat for the others. On this tiny corpus a run may be too quick to
+  # time (0.00 ms once the shell's start is taken off), and its ratio is then
+  # n/a, as compare.sh says.
   ratio='([0-9]+\.[0-9]+|n/a)'
-  bad=$(grep -vE "^\| [a-z0-9 ]+ \| [0-9.]+ ms \| [0-9.]+ ms \| $ratio \| $ratio? \|\$" <<<"$rows" || true)
-  bad+=${bad:+$'\n'}$(grep -E '^\| [a-z0-9 ]+ \| [0-9.]+ ms \| [0-9.]+ ms \| n/a \|' <<<"$rows" | grep -v ' 0\.00 ms ' || true)
+  bad=$(grep -vE "^\| [a-z0-9 ]+ \| (/dev/null|pipe|file) \| [0-9.]+ ms \| [0-9.]+ ms \| $ratio \| $ratio \|\$" <<<"$rows" || true)
+  bad+=${bad:+$'\n'}$(grep -E '^\| [a-z0-9 ]+ \| [a-z/]+ \| [0-9.]+ ms \| [0-9.]+ ms \| n/a \|' <<<"$rows" | grep -v ' 0\.00 ms ' || true)
   [ -z "$bad" ] || { echo "rows without a ratio:"; echo "$bad"; status=1; }
-  grep -qE '^\| stutter [0-9]+ \| .* \| [0-9]+\.[0-9]+ \|$' <<<"$rows" || { echo "stutter has no ratio to the store limit"; status=1; }
+  for to in /dev/null pipe file; do
+    grep -qE "^\| stutter [0-9]+ \| $to \| .* \| [0-9]+\.[0-9]+ \|\$" <<<"$rows" ||
+      { echo "stutter has no ratio to the store limit to $to"; status=1; }
+  done
   grep -qE '^(More than 5% slower than HEAD: |Nowhere more than 5% slower than HEAD)' <<<"$out" ||
     { echo "no verdict against HEAD"; status=1; }
   # Its own worktree gone, from the disk and from git's list (other
@@ -51,10 +58,19 @@ check() {
     echo "$name: compare.sh failed:"; cat "$work/err"; status=1; return
   fi
   grep -q '^| 100 |' <<<"$out" || { echo "$name: no sweep row for the count 100:"; echo "$out"; status=1; }
+  grep -qE '^\| 100 \| [0-9]+\.[0-9]+ \| [0-9]+\.[0-9]+ \|$' <<<"$out" ||
+    { echo "$name: no row for the count 100 on the pipe and into the file:"; echo "$out"; status=1; }
   grep -q '^At .*count' <<<"$out" || { echo "$name: no verdict on the paths:"; echo "$out"; status=1; }
   printf '%s\n' "$out" | grep '^Machine:'
+  tables=$out
 }
 check "this processor" "$1"
+for to in 'into a 256 KiB pipe to cat' 'into a file'; do
+  for program in minuscule flatten 'stutter 1'; do
+    grep -qE "^\| $program, text, $to, vs cat \| [0-9.]+ ms \| [0-9.]+ ms \| [0-9.]+ \|\$" <<<"$tables" ||
+      { echo "this processor: no row for $program $to:"; echo "$tables"; status=1; }
+  done
+done
 check "no vector extensions" "$1" --sweep --cpuinfo "$work/old"
 grep -q 'Not run.*avx2' <<<"$("$here/compare.sh" --bin "$1" --size 1 --runs 2 --keep "$work/corpus" --sweep --cpuinfo "$work/old" 2>/dev/null)" ||
   { echo "no vector extensions: the lacking paths are not named as not run"; status=1; }

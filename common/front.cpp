@@ -194,14 +194,15 @@ int run_rule(const char* name, Rule& rule) {
     // copy between addresses a multiple of 4 KiB apart stalls its loads behind
     // its stores.
     constexpr size_t stagger = 2048;
-    alignas(4096) static uint8_t buffers[input_capacity + stagger + output_capacity];
+    constexpr size_t storage = output_storage(output_capacity);
+    alignas(4096) static uint8_t buffers[input_capacity + stagger + storage];
     const std::span<uint8_t> input(buffers, input_capacity);
-    const std::span<uint8_t> output(buffers + input_capacity + stagger, output_capacity);
+    const std::span<uint8_t> output(buffers + input_capacity + stagger, storage);
     sys::reserve_pipe(sys::standard_input, pipe_capacity);
     sys::reserve_pipe(sys::standard_output, pipe_capacity);
     StandardInput source;
     StandardOutput sink;
-    Result result = pump(rule, source, sink, input, output);
+    Result result = pump(rule, source, sink, input, output, output_capacity);
     switch (result.outcome) {
         case Outcome::done: return 0;
         case Outcome::reader_gone: return 1;

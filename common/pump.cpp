@@ -34,12 +34,19 @@ int write_all(Sink& sink, std::span<const uint8_t> first, std::span<const uint8_
 
 namespace {
 
-// The output buffer, a ring: what is not yet written starts at `start_` and
+// The output storage, a ring: what is not yet written starts at `start_` and
 // runs on, past the end to the front, for `used_` bytes, so that writing a
 // part of it moves nothing. Its last `held_` bytes are what a stdio stream
-// with a buffer of the same size would still hold now: the bytes since the
-// last flush point, or since the buffer was last written whole. Everything
-// before them is due.
+// with a buffer of `buffer_` bytes would still hold now: the bytes since the
+// last flush point, less the whole buffers the stream would have written of
+// them. Everything before them is due.
+//
+// The storage may be larger than the stream's buffer, and then a chunk's
+// output fits behind the held bytes: the due bytes leave together at the
+// wait, and a full storage writes one buffer's worth, so no tiny remainder
+// of a chunk goes out on its own and wakes the reader for it. No write is
+// much larger than a buffer either, so that a pipe of two buffers holds one
+// while its reader takes the other.
 //
 // A write that leaves only a few held bytes, or none, moves them to the
 // front: the free space is then one piece, which the rule fills in one call
@@ -48,7 +55,7 @@ namespace {
 // they are, as moving them would cost more than the wrap.
 class Output {
 public:
-    Output(Sink& sink, std::span<uint8_t> storage) : sink_(sink), storage_(storage) {}
+    Output(Sink& sink, std::span<uint8_t> storage, size_t buffer) : sink_(sink), storage_(storage), buffer_(buffer) {}
 
     // After the last byte, up to the end of the storage or to the first
     // byte, whichever comes first.
@@ -59,26 +66,33 @@ public:
         return end < size ? storage_.subspan(end) : storage_.subspan(end - size, size - used_);
     }
 
-    // A step fits in the space, so the held bytes never outgrow the buffer:
-    // a full one stays held until a byte does not fit.
+    // A full buffer stays held until a byte comes that does not fit; then
+    // the stream writes it whole and starts the next one with that byte.
     void add(const Step& step) {
         used_ += step.produced;
-        held_ = step.flushed != 0 ? step.produced - step.flushed : held_ + step.produced;
+        const size_t since = step.flushed != 0 ? step.produced - step.flushed : held_ + step.produced;
+        held_ = since <= buffer_ ? since : (since - 1) % buffer_ + 1;
     }
 
-    // Writes what is due, before the program waits for input.
-    int settle() { return emit(used_ - held_); }
+    // Writes what is due, before the program waits for input: a buffer at a
+    // time while more than a small rest would be left after it.
+    int settle() {
+        for (size_t due = used_ - held_; due >= buffer_ + buffer_ / small_rest_divisor; due -= buffer_)
+            if (int error = emit(buffer_)) return error;
+        return emit(used_ - held_);
+    }
 
-    // Makes room for the rule's next byte. A buffer full of held bytes is
-    // then written whole, as putc writes a full buffer.
+    // Makes room for the rule's next byte: one buffer's worth of what is
+    // due, or a storage full of held bytes, which is then one whole buffer
+    // that the next byte makes the stream write.
     int make_room() {
         if (held_ == used_) held_ = 0;
-        return emit(used_ - held_);
+        return emit(std::min(used_ - held_, buffer_));
     }
 
     int flush_all() {
         held_ = 0;
-        return emit(used_);
+        return settle();
     }
 
 private:
@@ -90,12 +104,12 @@ private:
         used_ -= size;
         start_ += size;
         if (start_ >= storage_.size()) start_ -= storage_.size();
-        if (start_ != 0 && used_ <= storage_.size() / few_held_divisor) move_to_front();
+        if (start_ != 0 && used_ <= buffer_ / few_held_divisor) move_to_front();
         return 0;
     }
 
     // The part past the end goes first, behind where the rest will land; the
-    // two never meet while the held bytes are at most half the buffer.
+    // two never meet while the held bytes are at most half the storage.
     void move_to_front() {
         uint8_t* const front = storage_.data();
         const size_t before_end = std::min(used_, storage_.size() - start_);
@@ -106,9 +120,11 @@ private:
 
     static constexpr size_t few_held_divisor = 16;
     static_assert(few_held_divisor >= 2);
+    static constexpr size_t small_rest_divisor = 8;
 
     Sink& sink_;
     std::span<uint8_t> storage_;
+    size_t buffer_;
     size_t start_ = 0;
     size_t used_ = 0;
     size_t held_ = 0;
@@ -118,8 +134,9 @@ Result write_failure(int error) { return {error == EPIPE ? Outcome::reader_gone 
 
 }  // namespace
 
-Result pump(Rule& rule, Source& source, Sink& sink, std::span<uint8_t> input, std::span<uint8_t> output) {
-    Output out(sink, output);
+Result pump(Rule& rule, Source& source, Sink& sink, std::span<uint8_t> input, std::span<uint8_t> output,
+            size_t buffer) {
+    Output out(sink, output, buffer);
     const bool terminal = sink.is_terminal();
     for (;;) {
         Transfer got = source.read(input);
@@ -150,6 +167,10 @@ Result pump(Rule& rule, Source& source, Sink& sink, std::span<uint8_t> input, st
     }
     if (int error = out.flush_all()) return write_failure(error);
     return {Outcome::done, 0};
+}
+
+Result pump(Rule& rule, Source& source, Sink& sink, std::span<uint8_t> input, std::span<uint8_t> output) {
+    return pump(rule, source, sink, input, output, output.size());
 }
 
 }  // namespace filter

@@ -8,7 +8,8 @@
 // program holds up to a whole buffer of what came after its last flush point.
 // Writes are made lazily, once per chunk, which a reader of the pipe cannot
 // tell apart from a putc per byte: before the program waits for more input it
-// has written exactly what the stream would have.
+// has written exactly what the stream would have. Between waits the writes
+// may be cut anywhere, and the pump cuts them into whole buffers.
 #pragma once
 
 #include <cerrno>
@@ -69,9 +70,16 @@ struct Result {
 // delays them; 0, or the errno value that stopped it.
 int write_all(Sink& sink, std::span<const uint8_t> first, std::span<const uint8_t> second = {});
 
+// The output storage for a stream buffer of `buffer` bytes: a chunk's output
+// of up to a buffer fits behind a buffer of held bytes, so that each write but
+// the last before a wait is a whole buffer.
+constexpr size_t output_storage(size_t buffer) { return 2 * buffer; }
+
 // Runs `rule` over everything `source` gives. `input` is the read buffer;
-// `output` is the output buffer, and its size is the stream buffer size that
-// decides how much output may be held back.
+// `output` holds the output not yet written, and `buffer`, at most its size,
+// is the stream buffer size that decides how much of it may be held back.
+Result pump(Rule& rule, Source& source, Sink& sink, std::span<uint8_t> input, std::span<uint8_t> output, size_t buffer);
+// The same with an output storage of exactly one stream buffer.
 Result pump(Rule& rule, Source& source, Sink& sink, std::span<uint8_t> input, std::span<uint8_t> output);
 
 }  // namespace filter

@@ -2,6 +2,7 @@
 // every failure of the two ends is handled.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,6 +79,66 @@ TEST(Pump, WritesOncePerChunkAndWhenTheBufferIsFull) {
             const size_t buffers = sink.written.size() / out_size + 1;
             EXPECT_LE(sink.calls, chunks + 1 + 2 * buffers) << program.name << " count " << count;
         }
+}
+
+// Random text of capitals, small letters and line ends, with runs longer than
+// a buffer of each, so that chunks end on held bytes of every kind.
+std::string random_text(std::mt19937& random, size_t size) {
+    static constexpr char alphabet[] = "AZQabcz\n\r. ";
+    std::string text;
+    while (text.size() < size) {
+        const char c = alphabet[random() % (sizeof alphabet - 1)];
+        text.append(random() % 8 == 0 ? random() % 300 : 1, c);
+    }
+    text.resize(size);
+    return text;
+}
+
+// With storage for two buffers, what has been written at each wait is still
+// exactly what the stream would have written; between waits every write is
+// a whole buffer but the last, none is more than a buffer and an eighth, and
+// a program whose output is no longer than its input writes at most twice a
+// chunk.
+TEST(Pump, WithRoomForTwoBuffersNoShortWriteIsLeftBehindAHeldTail) {
+    std::mt19937 random(33);
+    for (int round = 0; round < 40; ++round)
+        for (const Tested& program : programs::all)
+            for (int32_t count : program.model.counted ? std::vector<int32_t>{1, 2, 3, 40} : std::vector<int32_t>{2}) {
+                const size_t buffer = 1 + random() % 96, in_size = 1 + random() % (2 * buffer);
+                const std::string input = random_text(random, 1 + random() % 3000);
+                SCOPED_TRACE(testing::Message() << program.name << " count " << count << " buffer " << buffer << " in "
+                                                << in_size << " round " << round);
+                memory_io::ScriptedSource source;
+                for (size_t at = 0; at < input.size();) {
+                    const size_t piece = 1 + random() % (3 * buffer);
+                    source.pieces.push_back({input.substr(at, piece)});
+                    at += piece;
+                }
+                reference::ReadByRead reads(program.model, static_cast<size_t>(count), buffer, false, input);
+                memory_io::RecordingSink sink;
+                sink.gathers = true;             // a write that wraps round the ring is one write, as writev makes it
+                std::vector<size_t> since_wait;  // the sizes of the writes since the last read
+                const bool no_longer = program.model.feed != reference::stutter_byte || count == 1;
+                const auto wait = [&] {
+                    for (size_t k = 0; k + 1 < since_wait.size(); ++k) ASSERT_EQ(since_wait[k], buffer);
+                    for (size_t size : since_wait) ASSERT_LE(size, buffer + buffer / 8);
+                    if (no_longer && in_size <= buffer) {
+                        ASSERT_LE(since_wait.size(), 2u);
+                    }
+                    since_wait.clear();
+                };
+                source.on_read = [&] {
+                    wait();
+                    reads.feed_to(source.delivered);
+                    ASSERT_EQ(sink.written, reads.due()) << "after " << reads.fed() << " bytes";
+                };
+                sink.on_write = [&](std::span<const uint8_t> from) { since_wait.push_back(from.size()); };
+                filter::Rule& rule = model_check::build(program, count, model_check::picked);
+                std::vector<uint8_t> in(in_size), out(filter::output_storage(buffer));
+                ASSERT_EQ(filter::pump(rule, source, sink, in, out, buffer).outcome, filter::Outcome::done);
+                wait();
+                ASSERT_EQ(sink.written, reads.stdio.output);
+            }
 }
 
 // The output buffer is a ring: what is due may wrap from its end to its
