@@ -91,8 +91,14 @@ enum class Feature {
     FILTERS_X86_FEATURES(FILTERS_FEATURE_NAME)
 #undef FILTERS_FEATURE_NAME
 };
-inline constexpr Features bit(Feature feature) { return Features{1} << static_cast<int>(feature); }
+#elif FILTERS_NEON
+enum class Feature { neon };
+#else
+enum class Feature {};
+#endif
+constexpr Features bit(Feature feature) { return Features{1} << static_cast<int>(feature); }
 
+#if FILTERS_X86
 #define FILTERS_FEATURE_BIT(feature) | bit(Feature::feature)
 #define FILTERS_FEATURES(path) (Features{0} FILTERS_FEATURES_##path(FILTERS_FEATURE_BIT, FILTERS_FEATURE_BIT))
 
@@ -104,6 +110,9 @@ inline constexpr Features built = Features{0}
     | (std::string_view(FILTERS_STRING(predefined)) == "1" ? bit(Feature::attribute) : 0)
 FILTERS_X86_FEATURES(FILTERS_BUILT);
 #undef FILTERS_BUILT
+#elif FILTERS_NEON
+// Every AArch64 build targets it.
+inline constexpr Features built = bit(Feature::neon);
 #else
 inline constexpr Features built = 0;
 #endif
@@ -136,7 +145,7 @@ inline constexpr Path registry[] = {
     {Isa::ssse3, "ssse3", FILTERS_FEATURES(ssse3), true},
     {Isa::sse2, "sse2", FILTERS_FEATURES(sse2), false},
 #elif FILTERS_NEON
-    {Isa::neon, "neon", 0, true},
+    {Isa::neon, "neon", bit(Feature::neon), true},
 #endif
     {Isa::baseline, "baseline", 0, true},
 };
@@ -201,7 +210,8 @@ inline Features found() {
 #endif
     return Features{0} FILTERS_X86_FEATURES(FILTERS_CPU_HAS);
 #else
-    return 0;
+    // Elsewhere a path needs only what every processor of the architecture has.
+    return built;
 #endif
 }
 

@@ -156,8 +156,9 @@ struct LineRows {
     constexpr LineRows() = default;
     explicit constexpr LineRows(size_t copies) : count(copies) {
         assert(count > 32 && count <= most_count);
-        for (size_t phase = 0; phase < count && phase < most_count; ++phase)
-            for (size_t j = 0; j < 64; ++j) index[phase * 64 + j] = static_cast<uint8_t>((phase + j) / count);
+        // The rows past the count's stay zero.
+        for (size_t at = 0; at < sizeof index; ++at)
+            if (at / 64 < count) index[at] = static_cast<uint8_t>((at / 64 + at % 64) / count);
     }
 
     size_t count = 0;

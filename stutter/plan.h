@@ -187,7 +187,7 @@ struct RowFacts {
     size_t size = 0;
 };
 constexpr RowFacts facts(const Row& row) {
-    RowFacts all;
+    RowFacts all{};
     auto add = [&](const auto& kernel) {
         if (kernel.run != nullptr) all.kernels[all.size++] = {kernel.needs, kernel.counts, kernel.reach};
     };
