@@ -29,6 +29,15 @@ namespace stutter {
 using namespace filter::simd;
 using filter::cpu::Isa;
 
+// The paths stutter runs on, the most preferred first.
+#if FILTERS_X86
+inline constexpr Isa paths[] = {Isa::avx512, Isa::avx2, Isa::ssse3, Isa::baseline};
+#elif FILTERS_NEON
+inline constexpr Isa paths[] = {Isa::neon, Isa::baseline};
+#else
+inline constexpr Isa paths[] = {Isa::baseline};
+#endif
+
 struct Row {
     Isa path;
     size_t from, to;  // counts
@@ -200,11 +209,11 @@ constexpr RowFacts facts(const Row& row) {
     return all;
 }
 
-// Every path's rows, in the order of the paths, each band of counts from
+// Every path's rows, in the order of stutter's paths, each band of counts from
 // the one after the band before: no count without a row, none with two.
 constexpr size_t misplaced_band() {
     size_t at = 0;
-    for (Isa path : filter::cpu::order) {
+    for (Isa path : paths) {
         size_t next = 1;
         for (; at < std::size(plans) && plans[at].path == path; ++at) {
             if (plans[at].from != next || plans[at].to < plans[at].from) return at;

@@ -36,8 +36,7 @@ inline int32_t repeat_count(int argc, char** argv) {
 
 class Stutter final : public filter::Rule {
 public:
-    // stutter runs on every path the architecture has.
-    static constexpr auto& paths = filter::cpu::order;
+    static constexpr auto& paths = stutter::paths;
 
     Stutter(int32_t count, filter::cpu::Isa isa)
         : count_(static_cast<size_t>(count)), plan_(plan_for(isa, count_)), scan_(scan_for(isa).run) {

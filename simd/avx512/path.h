@@ -39,6 +39,7 @@ FILTERS_TARGET(avx512) FILTERS_INLINE void store(uint8_t* at, Vector v) { _mm512
 
 #define FILTERS_KERNEL FILTERS_TARGET(avx512)
 #include "simd/generic/groups.h"
+#include "simd/generic/scan.h"
 #undef FILTERS_KERNEL
 
 }  // namespace filter::simd::avx512
