@@ -1,8 +1,7 @@
 // Rules that map every byte on its own, one output byte per input byte: a
 // loop the compiler turns into vector code, once for each path of the list,
 // with that path's instruction set. On x86 AVX2 handles twice the bytes per
-// instruction of the baseline, and AVX-512 twice those of AVX2; on AArch64
-// the baseline loop is already NEON.
+// instruction of the baseline; on AArch64 the baseline loop is already NEON.
 #pragma once
 
 #include <cstddef>
@@ -10,13 +9,12 @@
 
 #include "cpu.h"
 #include "simd/avx2/path.h"
-#include "simd/avx512/path.h"
 #include "simd/baseline/path.h"
 
 namespace filter {
 
 #if FILTERS_X86
-inline constexpr cpu::Isa bytewise_paths[] = {cpu::Isa::avx512, cpu::Isa::avx2, cpu::Isa::baseline};
+inline constexpr cpu::Isa bytewise_paths[] = {cpu::Isa::avx2, cpu::Isa::baseline};
 #else
 inline constexpr cpu::Isa bytewise_paths[] = {cpu::Isa::baseline};
 #endif

@@ -146,8 +146,7 @@ TEST(Cap, TakesTheFirstPathThatNeedsNoMoreThanTheName) {
 #if FILTERS_X86
         {nullptr, stutter, {Isa::avx512, Isa::avx2, Isa::ssse3, Isa::baseline}},
         {"", stutter, {Isa::avx512, Isa::avx2, Isa::ssse3, Isa::baseline}},
-        {"avx512", bytewise, {Isa::avx512, Isa::avx2, Isa::baseline}},
-        {"avx2", bytewise, {Isa::avx2, Isa::baseline}},
+        {"avx512", bytewise, {Isa::avx2, Isa::baseline}},
         {"avx2", stutter, {Isa::avx2, Isa::ssse3, Isa::baseline}},
         {"ssse3", stutter, {Isa::ssse3, Isa::baseline}},
         // No path of its own at the name: the next one below.

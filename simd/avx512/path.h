@@ -14,7 +14,6 @@
 namespace filter::simd::avx512 {
 
 inline constexpr Isa path_isa = Isa::avx512;
-struct Tag {};  // which path's loops a call means
 inline constexpr size_t store_bytes = 64;
 using Vector = __m512i;
 
@@ -39,17 +38,9 @@ FILTERS_TARGET(avx512) FILTERS_INLINE void store(uint8_t* at, Vector v) { _mm512
 
 #define FILTERS_KERNEL FILTERS_TARGET(avx512)
 #include "simd/generic/groups.h"
-#include "simd/generic/scan.h"
 #undef FILTERS_KERNEL
 
 }  // namespace filter::simd::avx512
-
-namespace filter::simd {
-template <>
-struct PathTag<Isa::avx512> {
-    using type = avx512::Tag;
-};
-}  // namespace filter::simd
 
 #include "simd/avx512/compress.h"
 #include "simd/avx512/lines.h"
