@@ -11,6 +11,16 @@ template <size_t stores>
 FILTERS_KERNEL Step byte_splats_loop(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
     const size_t n = stores != 0 ? stores : (count + store_bytes - 1) / store_bytes;
     size_t i = 0, o = 0;
+    if constexpr (stores == 1) {
+        // Two bytes a round: one test of the spaces for both.
+        for (; i + 2 <= in_size && o + count + store_bytes <= out_size; i += 2) {
+            const uint8_t c = in[i], d = in[i + 1];
+            store(out + o, copies_of(c));
+            o += advance(is_line_end(c), count);
+            store(out + o, copies_of(d));
+            o += advance(is_line_end(d), count);
+        }
+    }
     for (; i < in_size && o + n * store_bytes <= out_size; ++i) {
         const uint8_t c = in[i];
         const Vector copies = copies_of(c);
