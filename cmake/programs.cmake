@@ -9,7 +9,8 @@ foreach(program IN LISTS FILTERS_PROGRAMS)
     message(FATAL_ERROR "programs.txt: \"${program}\" is no name for a program: it is also a C++ namespace")
   endif()
   add_library(${program}_rule INTERFACE)
-  target_include_directories(${program}_rule INTERFACE ${filters_source_root}/${program})
+  # The rules include their vector code from simd/, as "simd/PATH/path.h".
+  target_include_directories(${program}_rule INTERFACE ${filters_source_root}/${program} ${filters_source_root})
   target_link_libraries(${program}_rule INTERFACE filter)
   if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     # The rules are headers, compiled into whatever includes them: -O3, which

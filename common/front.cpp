@@ -220,10 +220,10 @@ int run(const Program& program, int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "--help") == 0) return help(program);
     if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) return version(program);
     const char* wanted = std::getenv(cpu::cap_variable);
-    const size_t widest = cpu::cap_rank(wanted);
+    const cpu::Cap cap = cpu::cap(wanted);
     // A cap that names none of the paths is a mistake the user should hear
     // of, not a silent choice of some path.
-    if (widest >= std::size(cpu::order)) {
+    if (!cap.known) {
         Text<512> why({"unknown instruction set "});
         add_quoted(why, wanted);
         why.add(" (");
@@ -232,7 +232,7 @@ int run(const Program& program, int argc, char** argv) {
         report(program.name, cpu::cap_variable, why.c_str());
         return 1;
     }
-    return run_rule(program.name, program.build(cpu::best(program.paths, widest), argc, argv));
+    return run_rule(program.name, program.build(cpu::best(program.paths, cap), argc, argv));
 }
 
 }  // namespace filter

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <optional>
 #include <span>
 
 #include "cpu.h"
@@ -34,6 +36,24 @@ protected:
 // Makes the program's rule on the instruction set chosen for it, from the
 // command line. The rule lives until the same program's rule is built again.
 using Build = Rule& (*)(cpu::Isa isa, int argc, char** argv);
+
+// The one rule of type R, made again from `arguments`: a program builds its
+// rule once, the tests many times.
+template <class R, class... Arguments>
+R& remake(const Arguments&... arguments) {
+    static std::optional<R> rule;
+    return rule.emplace(arguments...);
+}
+
+// What `make` gives for `isa`, one of `paths`: make.template
+// operator()<path>(), compiled for each path of the list.
+template <const auto& paths, size_t at = 0, class Make>
+auto for_path(cpu::Isa isa, Make make) {
+    if constexpr (at + 1 < std::size(paths)) {
+        if (isa != paths[at]) return for_path<paths, at + 1>(isa, make);
+    }
+    return make.template operator()<paths[at]>();
+}
 
 // A program, as its rule's header describes it once for its main, the tests,
 // the fuzz targets and the benchmarks: what it says about itself when asked

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <optional>
 
 #include "bytewise.h"
 #include "cpu.h"
@@ -20,23 +19,26 @@ class Flatten final : public filter::Rule {
 public:
     static constexpr auto& paths = filter::bytewise_paths;
 
-    explicit Flatten(filter::cpu::Isa isa) : isa_(isa) {}
+    explicit Flatten(filter::cpu::Isa isa)
+        : join_(filter::for_path<paths>(isa, []<filter::cpu::Isa path>() { return &join_on<path>; })) {}
 
     filter::Step transform(std::span<const uint8_t> in, std::span<uint8_t> out) override {
         const size_t n = std::min(in.size(), out.size());
-        filter::map_bytes(isa_, in.data(), out.data(), n, [](uint8_t c) { return join(c); });
+        join_(in.data(), out.data(), n);
         return {n, n, 0};
     }
 
 private:
-    filter::cpu::Isa isa_;
+    template <filter::cpu::Isa path>
+    static void join_on(const uint8_t* in, uint8_t* out, size_t n) {
+        filter::map_bytes<path>(in, out, n, [](uint8_t c) { return join(c); });
+    }
+
+    void (*join_)(const uint8_t* in, uint8_t* out, size_t n);
 };
 
 // Made once the front has chosen its instruction set.
-inline filter::Rule& build(filter::cpu::Isa isa, int, char**) {
-    static std::optional<Flatten> rule;
-    return rule.emplace(isa);
-}
+inline filter::Rule& build(filter::cpu::Isa isa, int, char**) { return filter::remake<Flatten>(isa); }
 
 inline constexpr filter::Program program{
     .name = "flatten",

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <optional>
 
 #include "bytewise.h"
 #include "cpu.h"
@@ -22,27 +21,28 @@ class Minuscule final : public filter::Rule {
 public:
     static constexpr auto& paths = filter::bytewise_paths;
 
-    explicit Minuscule(filter::cpu::Isa isa) : isa_(isa) {}
+    explicit Minuscule(filter::cpu::Isa isa)
+        : fold_(filter::for_path<paths>(isa, []<filter::cpu::Isa path>() { return &fold_on<path>; })) {}
 
     filter::Step transform(std::span<const uint8_t> in, std::span<uint8_t> out) override {
         const size_t n = std::min(in.size(), out.size());
-        // Every unchanged byte is a flush point; only the chunk's last one
-        // matters.
-        const size_t flushed = filter::map_bytes_through_last(
-            isa_, in.data(), out.data(), n, [](uint8_t c) { return fold(c); },
-            [](uint8_t c) { return !is_capital(c); });
-        return {n, n, flushed};
+        return {n, n, fold_(in.data(), out.data(), n)};
     }
 
 private:
-    filter::cpu::Isa isa_;
+    // Every unchanged byte is a flush point; only the chunk's last one
+    // matters.
+    template <filter::cpu::Isa path>
+    static size_t fold_on(const uint8_t* in, uint8_t* out, size_t n) {
+        return filter::map_bytes_through_last<path>(
+            in, out, n, [](uint8_t c) { return fold(c); }, [](uint8_t c) { return !is_capital(c); });
+    }
+
+    size_t (*fold_)(const uint8_t* in, uint8_t* out, size_t n);
 };
 
 // Made once the front has chosen its instruction set.
-inline filter::Rule& build(filter::cpu::Isa isa, int, char**) {
-    static std::optional<Minuscule> rule;
-    return rule.emplace(isa);
-}
+inline filter::Rule& build(filter::cpu::Isa isa, int, char**) { return filter::remake<Minuscule>(isa); }
 
 inline constexpr filter::Program program{
     .name = "minuscule",

@@ -7,13 +7,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 
 #include "cpu.h"
 #include "line_end.h"
-#include "repeat.h"
+#include "plan.h"
 #include "rule.h"
-#include "scan.h"
 
 namespace stutter {
 
@@ -36,141 +34,15 @@ inline int32_t repeat_count(int argc, char** argv) {
     return argc > first ? parse_count(argv[first]) : default_count;
 }
 
-// What runs for each path and count: every path's rows cover every count,
-// in order, so each row says all that runs. The kernels run in the order of
-// the row: each takes whole bytes, all copies of each, while its widest store
-// still fits, and the next goes on where it stopped; what they leave at the
-// end of the output space goes byte by byte, a memset for a byte's copies.
-// Every kernel of a row needs no more than its path has. A wide kernel takes
-// a count only where the whole program, measured, is faster with it than
-// with the narrower path's; the group of a shuffle kernel is the most bytes
-// whose copies fit its store. On x86 without AVX2 the counts from 65 go byte
-// by byte (from 113 on a 32-bit baseline without SSE2): memset, which the C
-// library runs with the widest stores the processor has, measured faster
-// than 16-byte splats, and from 113 than the portable long splats.
-struct Row {
-    Isa path;
-    size_t from, to;  // counts
-    BlockKernel blocks[2];
-    GroupKernel groups;
-    SplatKernel splats[3];
-};
-
-inline constexpr size_t any = SIZE_MAX;
-
-// clang-format off
-inline constexpr Row plans[] = {
-#if FILTERS_X86
-    {Isa::avx512, 1, 1, {copy}, {}, {}},
-    {Isa::avx512, 2, 2, {pairs_avx512, pairs_ssse3}, {}, {splats<1>}},
-    {Isa::avx512, 3, 3, {}, {}, {compress_avx512, splats<1>}},
-    {Isa::avx512, 4, 4, {}, copies_avx2<8>, {splats<1>}},
-    {Isa::avx512, 5, 5, {}, copies_avx2<6>, {splats<1>}},
-    {Isa::avx512, 6, 6, {}, copies_avx2<5>, {splats<1>}},
-    {Isa::avx512, 7, 7, {}, {}, {compress_avx512, splats<1>}},
-    {Isa::avx512, 8, 8, {}, copies_avx2<4>, {splats<1>}},
-    {Isa::avx512, 9, 9, {}, copies_avx512<7>, {splats_ssse3<1>, splats_sse2}},
-    {Isa::avx512, 10, 10, {}, copies_avx512<6>, {splats_ssse3<1>, splats_sse2}},
-    {Isa::avx512, 11, 12, {}, copies_avx512<5>, {splats_ssse3<1>, splats_sse2}},
-    {Isa::avx512, 13, 16, {}, copies_avx512<4>, {splats_ssse3<1>, splats_sse2}},
-    {Isa::avx512, 17, 21, {}, copies_avx512<3>, {splats_avx2<1>, splats_ssse3<2>, splats_sse2}},
-    {Isa::avx512, 22, 32, {}, copies_avx512<2>, {splats_avx2<1>, splats_ssse3<2>, splats_sse2}},
-    {Isa::avx512, 33, 48, {}, {}, {splats_avx2<2>, splats_ssse3<3>, splats_sse2}},
-    {Isa::avx512, 49, 64, {}, {}, {splats_avx2<2>, splats_ssse3<4>, splats_sse2}},
-    {Isa::avx512, 65, 70, {}, lines_avx512, {splats_avx2<3>, splats_sse2}},
-    {Isa::avx512, 71, 96, {}, {}, {splats_avx2<3>, splats_sse2}},
-    {Isa::avx512, 97, 112, {}, lines_avx512, {splats_avx2<4>, splats_sse2}},
-    {Isa::avx512, 113, 128, {}, {}, {splats_avx2<4>, splats_sse2}},
-    {Isa::avx512, 129, 999, {}, {}, {long_splats_avx2, splats_sse2}},
-    {Isa::avx512, 1000, any, {}, {}, {long_splats_avx512, splats_sse2}},
-
-    {Isa::avx2, 1, 1, {copy}, {}, {}},
-    {Isa::avx2, 2, 2, {pairs_ssse3}, {}, {splats<1>}},
-    {Isa::avx2, 3, 4, {}, copies_avx2<8>, {splats<1>}},
-    {Isa::avx2, 5, 5, {}, copies_avx2<6>, {splats<1>}},
-    {Isa::avx2, 6, 6, {}, copies_avx2<5>, {splats<1>}},
-    {Isa::avx2, 7, 8, {}, copies_avx2<4>, {splats<1>}},
-    {Isa::avx2, 9, 10, {}, copies_avx2<3>, {splats_ssse3<1>, splats_sse2}},
-    {Isa::avx2, 11, 16, {}, copies_avx2<2>, {splats_ssse3<1>, splats_sse2}},
-    {Isa::avx2, 17, 32, {}, {}, {splats_avx2<1>, splats_ssse3<2>, splats_sse2}},
-    {Isa::avx2, 33, 48, {}, {}, {splats_avx2<2>, splats_ssse3<3>, splats_sse2}},
-    {Isa::avx2, 49, 64, {}, {}, {splats_avx2<2>, splats_ssse3<4>, splats_sse2}},
-    {Isa::avx2, 65, 96, {}, {}, {splats_avx2<3>, splats_sse2}},
-    {Isa::avx2, 97, 128, {}, {}, {splats_avx2<4>, splats_sse2}},
-    {Isa::avx2, 129, any, {}, {}, {long_splats_avx2, splats_sse2}},
-
-    {Isa::ssse3, 1, 1, {copy}, {}, {}},
-    {Isa::ssse3, 2, 2, {pairs_ssse3}, {}, {splats<1>}},
-    {Isa::ssse3, 3, 3, {}, copies_ssse3<5>, {splats<1>}},
-    {Isa::ssse3, 4, 4, {}, copies_ssse3<4>, {splats<1>}},
-    {Isa::ssse3, 5, 5, {}, copies_ssse3<3>, {splats<1>}},
-    {Isa::ssse3, 6, 8, {}, copies_ssse3<2>, {splats<1>}},
-    {Isa::ssse3, 9, 16, {}, {}, {splats_ssse3<1>, splats_sse2}},
-    {Isa::ssse3, 17, 32, {}, {}, {splats_ssse3<2>, splats_sse2}},
-    {Isa::ssse3, 33, 48, {}, {}, {splats_ssse3<3>, splats_sse2}},
-    {Isa::ssse3, 49, 64, {}, {}, {splats_ssse3<4>, splats_sse2}},
-    {Isa::ssse3, 65, any, {}, {}, {}},
-#elif FILTERS_NEON
-    {Isa::neon, 1, 1, {copy}, {}, {}},
-    {Isa::neon, 2, 2, {pairs_neon}, {}, {splats<1>}},
-    {Isa::neon, 3, 3, {}, copies_neon<5>, {splats<1>}},
-    {Isa::neon, 4, 4, {}, copies_neon<4>, {splats<1>}},
-    {Isa::neon, 5, 5, {}, copies_neon<3>, {splats<1>}},
-    {Isa::neon, 6, 8, {}, copies_neon<2>, {splats<1>}},
-    {Isa::neon, 9, 16, {}, {}, {splats<2>}},
-    {Isa::neon, 17, 24, {}, {}, {splats<3>}},
-    {Isa::neon, 25, 32, {}, {}, {splats<4>}},
-    {Isa::neon, 33, 40, {}, {}, {splats<5>}},
-    {Isa::neon, 41, 48, {}, {}, {splats<6>}},
-    {Isa::neon, 49, 56, {}, {}, {splats<7>}},
-    {Isa::neon, 57, 64, {}, {}, {splats<8>}},
-    {Isa::neon, 65, any, {}, {}, {long_splats_neon}},
-#endif
-#if FILTERS_X86 && defined(__SSE2__)
-    // A build that targets SSE2, as every one for x86-64 does.
-    {Isa::baseline, 1, 1, {copy}, {}, {}},
-    {Isa::baseline, 2, 8, {}, {}, {splats<1>}},
-    {Isa::baseline, 9, 64, {}, {}, {splats_sse2}},
-    {Isa::baseline, 65, any, {}, {}, {}},
-#else
-    {Isa::baseline, 1, 1, {copy}, {}, {}},
-    {Isa::baseline, 2, 8, {}, {}, {splats<1>}},
-    {Isa::baseline, 9, 16, {}, {}, {splats<2>}},
-    {Isa::baseline, 17, 24, {}, {}, {splats<3>}},
-    {Isa::baseline, 25, 32, {}, {}, {splats<4>}},
-    {Isa::baseline, 33, 40, {}, {}, {splats<5>}},
-    {Isa::baseline, 41, 48, {}, {}, {splats<6>}},
-    {Isa::baseline, 49, 56, {}, {}, {splats<7>}},
-    {Isa::baseline, 57, 64, {}, {}, {splats<8>}},
-#if FILTERS_X86
-    // A build for 32-bit x86, whose processor may lack SSE2.
-    {Isa::baseline, 65, 112, {}, {}, {long_splats}},
-    {Isa::baseline, 113, any, {}, {}, {}},
-#else
-    {Isa::baseline, 65, any, {}, {}, {long_splats}},
-#endif
-#endif
-};
-// clang-format on
-
-// The row for `path` and `count`. A path without one (which the tests rule
-// out) goes byte by byte.
-inline const Row& plan_for(filter::cpu::Isa path, size_t count) {
-    static constexpr Row none{};
-    for (const Row& row : plans)
-        if (row.path == path && count >= row.from && count <= row.to) return row;
-    return none;
-}
-
 class Stutter final : public filter::Rule {
 public:
-    // stutter runs on every path the architecture has.
-    static constexpr auto& paths = filter::cpu::order;
+    static constexpr auto& paths = stutter::paths;
 
     Stutter(int32_t count, filter::cpu::Isa isa)
-        : count_(static_cast<size_t>(count)),
-          plan_(plan_for(isa, count_)),
-          table_(plan_.groups.run != nullptr ? Shuffles(count_, plan_.groups.group) : Shuffles()) {}
+        : count_(static_cast<size_t>(count)), plan_(plan_for(isa, count_)), scan_(scan_for(isa).run) {
+        if (plan_.shuffles.run != nullptr) shuffles_ = Shuffles(count_, plan_.shuffles.group);
+        if (plan_.lines.run != nullptr) line_rows_ = LineRows(count_);
+    }
 
     filter::Step transform(std::span<const uint8_t> in, std::span<uint8_t> out) override {
         filter::Step at{0, 0, 0};
@@ -185,17 +57,16 @@ public:
                 at.consumed += more.consumed;
                 at.produced += more.produced;
             };
-            for (const BlockKernel& kernel : plan_.blocks)
+            for (const FixedKernel& kernel : plan_.fixed)
                 if (kernel.run != nullptr) run(kernel.run);
-            if (plan_.groups.run != nullptr) run(plan_.groups.run, table_);
+            if (plan_.shuffles.run != nullptr) run(plan_.shuffles.run, shuffles_);
+            if (plan_.lines.run != nullptr) run(plan_.lines.run, line_rows_);
             for (const SplatKernel& kernel : plan_.splats)
                 if (kernel.run != nullptr) run(kernel.run, count_);
             // The last line end is the flush point, and every byte after it
             // was written `count` times.
             const size_t bulk = at.consumed - start;
-            const auto is_line_end = [](uint8_t c) { return filter::is_line_end(c); };
-            if (size_t p = filter::through_last_on(plan_.path, in.data() + start, bulk, is_line_end))
-                at.flushed = at.produced - (bulk - p) * count_;
+            if (size_t p = scan_(in.data() + start, bulk)) at.flushed = at.produced - (bulk - p) * count_;
         }
         // What is left when the wide stores run out of room, byte by byte.
         while (at.consumed < in.size() && at.produced < out.size()) repeat_one(in, out, at);
@@ -225,14 +96,15 @@ private:
 
     size_t count_;
     Row plan_;
-    Shuffles table_;
+    size_t (*scan_)(const uint8_t* bytes, size_t size);
+    Shuffles shuffles_;
+    LineRows line_rows_;
     size_t repeated_ = 0;  // copies of the current byte already produced
 };
 
 // Made once the front has chosen its instruction set.
 inline filter::Rule& build(filter::cpu::Isa isa, int argc, char** argv) {
-    static std::optional<Stutter> rule;
-    return rule.emplace(repeat_count(argc, argv), isa);
+    return filter::remake<Stutter>(repeat_count(argc, argv), isa);
 }
 
 inline constexpr filter::Program program{

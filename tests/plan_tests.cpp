@@ -1,13 +1,15 @@
-// What stutter's plans must hold, whichever kernels a tuning puts in them.
-// The output is the same whichever kernels run, only slower or faster, so
-// only these tests notice a plan that loses a row, a kernel that needs more
-// than its path has, or a shuffle that takes fewer bytes than it could.
+// What stutter's kernels must do for the checks of the plans, which run
+// when the plans are compiled, to hold: each kernel takes a byte whenever
+// its reach is left, stops only when less is left, and writes the copies of
+// the bytes it takes exactly, and nothing outside its space. The output is
+// the same whichever kernels run, only slower or faster, so only these tests
+// and those checks notice a kernel that takes less than its row expects.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "cpu.h"
@@ -20,103 +22,102 @@ namespace {
 using filter::cpu::Isa;
 using stutter::any;
 
-// Every path's rows, in the order of the paths, each band of counts from
-// the one after the band before: no count without a row, none with two.
-TEST(Plans, EveryPathHasOneRowForEveryCountInOrder) {
-    const stutter::Row* row = std::begin(stutter::plans);
-    for (Isa isa : filter::cpu::order) {
-        size_t next = 1;
-        for (; row != std::end(stutter::plans) && row->path == isa; ++row) {
-            EXPECT_EQ(row->from, next) << filter::cpu::name(isa) << ": the row after the counts to " << next - 1;
-            EXPECT_LE(row->from, row->to) << filter::cpu::name(isa) << " from " << row->from;
-            next = row->to == any ? any : row->to + 1;
-        }
-        EXPECT_EQ(next, any) << filter::cpu::name(isa) << ": no row from the count " << next;
-    }
-    EXPECT_EQ(row, std::end(stutter::plans)) << "a row out of the order of the paths: " << filter::cpu::name(row->path);
+using Loop = std::function<filter::Step(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size)>;
+struct Kernel {
+    const char* kind;
+    Loop run;
+    stutter::Reach reach;
+};
+
+// A row's kernels at one count, each with what it takes besides the spaces.
+std::vector<Kernel> kernels_of(const stutter::Row& row, size_t count, const stutter::Shuffles& shuffles,
+                               const stutter::LineRows& line_rows) {
+    std::vector<Kernel> all;
+    for (const stutter::FixedKernel& kernel : row.fixed)
+        if (kernel.run != nullptr) all.push_back({"a fixed kernel", kernel.run, kernel.reach});
+    if (row.shuffles.run != nullptr)
+        all.push_back({"the shuffles",
+                       [&, run = row.shuffles.run](const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size) {
+                           return run(in, in_size, out, out_size, shuffles);
+                       },
+                       row.shuffles.reach});
+    if (row.lines.run != nullptr)
+        all.push_back({"the aligned lines",
+                       [&, run = row.lines.run](const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size) {
+                           return run(in, in_size, out, out_size, line_rows);
+                       },
+                       row.lines.reach});
+    for (const stutter::SplatKernel& kernel : row.splats)
+        if (kernel.run != nullptr)
+            all.push_back({"a splat kernel",
+                           [count, run = kernel.run](const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size) {
+                               return run(in, in_size, out, out_size, count);
+                           },
+                           kernel.reach});
+    return all;
 }
 
-// Every kernel of a row needs no more than its path has, on this
-// architecture and for what this build targets: so a 32-bit x86 baseline
-// without SSE2 runs no SSE2 kernel.
-TEST(Plans, EveryKernelRunsOnWhatItsPathHas) {
-    for (const stutter::Row& row : stutter::plans) {
-        std::vector<std::pair<const char*, Isa>> kernels;
-        for (const stutter::BlockKernel& kernel : row.blocks)
-            if (kernel.run != nullptr) kernels.emplace_back("a block kernel", kernel.isa);
-        if (row.groups.run != nullptr) kernels.emplace_back("the group kernel", row.groups.isa);
-        for (const stutter::SplatKernel& kernel : row.splats)
-            if (kernel.run != nullptr) kernels.emplace_back("a splat kernel", kernel.isa);
-        for (const auto& [what, isa] : kernels)
-            EXPECT_TRUE(filter::cpu::runs_on(isa, row.path))
-                << filter::cpu::name(row.path) << " counts " << row.from << " to " << row.to << ": " << what
-                << " needs " << filter::cpu::name(isa);
-    }
-}
-
-// Every kernel of a row takes whole bytes at every count of its band, and
-// writes their copies exactly: a kernel put at a count it has no loop for
-// takes nothing, and leaves the work, unseen, to the narrower loops after it.
-TEST(Plans, EveryKernelTakesBytesAtEveryCountOfItsBand) {
+// Each kernel of each row this processor has, at the first counts of the
+// band and its last, on input with and without line ends, from input sizes
+// and output spaces just below its reach to a few vectors beyond, the space
+// starting at every offset of a 64-byte line.
+TEST(Kernels, TakeAByteWhenTheirReachIsLeftAndStopOnlyWhenLessIs) {
+    constexpr size_t guard = 64;
     const std::string text = "Some text\nwith line ends\r\nat odd places, and\n\na few in a row.\r";
-    std::string input;
-    while (input.size() < 400) input += text;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(input.data());
+    std::string with_ends;
+    while (with_ends.size() < 600) with_ends += text;
+    const std::string inputs[] = {with_ends, std::string(600, 'x')};
     for (const stutter::Row& row : stutter::plans) {
         if (!filter::cpu::supports(row.path)) continue;
-        // The first counts of a band, and its last where it has one.
         std::vector<size_t> counts;
         for (size_t count = row.from; count <= row.to && count < row.from + 40; ++count) counts.push_back(count);
         if (row.to != any && row.to >= row.from + 40) counts.push_back(row.to);
         for (size_t count : counts) {
-            std::string expected;
-            for (char c : input) expected.append(filter::is_line_end(static_cast<uint8_t>(c)) ? 1 : count, c);
-            std::vector<uint8_t> out(expected.size() + 64);
-            const auto check = [&](const char* what, filter::Step step) {
-                SCOPED_TRACE(testing::Message() << filter::cpu::name(row.path) << " count " << count << ": " << what);
-                ASSERT_GT(step.consumed, 0u);
-                size_t produced = 0;
-                for (size_t i = 0; i < step.consumed; ++i) produced += filter::is_line_end(bytes[i]) ? 1 : count;
-                ASSERT_EQ(step.produced, produced);
-                EXPECT_TRUE(std::equal(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(produced),
-                                       expected.begin(),
-                                       [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); }));
-            };
-            for (const stutter::BlockKernel& kernel : row.blocks)
-                if (kernel.run != nullptr)
-                    check("a block kernel", kernel.run(bytes, input.size(), out.data(), out.size()));
-            if (row.groups.run != nullptr) {
-                const stutter::Shuffles table(count, row.groups.group);
-                check("the group kernel", row.groups.run(bytes, input.size(), out.data(), out.size(), table));
+            const stutter::Shuffles shuffles =
+                row.shuffles.run != nullptr ? stutter::Shuffles(count, row.shuffles.group) : stutter::Shuffles();
+            const stutter::LineRows line_rows =
+                row.lines.run != nullptr ? stutter::LineRows(count) : stutter::LineRows();
+            for (const Kernel& kernel : kernels_of(row, count, shuffles, line_rows)) {
+                const size_t reads = kernel.reach.reads, writes = kernel.reach.writes(count);
+                std::vector<uint8_t> out(writes + 130 + 2 * guard + 64);
+                for (const std::string& input : inputs) {
+                    std::string expected;
+                    for (char c : input) expected.append(filter::is_line_end(static_cast<uint8_t>(c)) ? 1 : count, c);
+                    for (size_t in_size : {reads - 1, reads, reads + 1, reads + 200}) {
+                        if (in_size > input.size()) continue;
+                        // The input in a buffer of its own size, so that the
+                        // sanitizers see a read past it.
+                        const std::vector<uint8_t> in(input.begin(), input.begin() + static_cast<ptrdiff_t>(in_size));
+                        for (size_t space = writes - 1; space <= writes + 130; ++space) {
+                            std::fill(out.begin(), out.end(), uint8_t{0xA5});
+                            const size_t offset = space % 64;
+                            uint8_t* const at =
+                                out.data() + (64 - reinterpret_cast<uintptr_t>(out.data()) % 64) + offset;
+                            const filter::Step step = kernel.run(in.data(), in_size, at, space);
+                            SCOPED_TRACE(testing::Message()
+                                         << filter::cpu::name(row.path) << " count " << count << ": " << kernel.kind
+                                         << ", input " << in_size << ", space " << space);
+                            ASSERT_LE(step.consumed, in_size);
+                            size_t produced = 0;
+                            for (size_t i = 0; i < step.consumed; ++i)
+                                produced += filter::is_line_end(in[i]) ? 1 : count;
+                            ASSERT_EQ(step.produced, produced);
+                            ASSERT_TRUE(std::equal(at, at + produced, expected.begin(),
+                                                   [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); }));
+                            ASSERT_TRUE(
+                                std::all_of(out.data(), at, [](uint8_t b) { return b == 0xA5; }) &&
+                                std::all_of(at + space, at + space + guard, [](uint8_t b) { return b == 0xA5; }))
+                                << "outside the space";
+                            if (in_size >= reads && space >= writes) {
+                                ASSERT_GT(step.consumed, 0u) << "took nothing with its reach left";
+                            }
+                            ASSERT_TRUE(in_size - step.consumed < reads || space - step.produced < writes)
+                                << "stopped with its reach left";
+                        }
+                    }
+                }
             }
-            for (const stutter::SplatKernel& kernel : row.splats)
-                if (kernel.run != nullptr)
-                    check("a splat kernel", kernel.run(bytes, input.size(), out.data(), out.size(), count));
         }
-    }
-}
-
-// A shuffle's copies of its group fit its store, 64 bytes with AVX-512's
-// permutes, 32 with AVX2's shuffles and 16 with SSSE3 or NEON, and a larger
-// group's would not: the fewest shuffles. The aligned lines' table instead
-// has a row for each copy a line can start at, which it holds only for the
-// counts from 33 to its most.
-TEST(Plans, EachShuffleTakesTheMostBytesWhoseCopiesFitItsStore) {
-    for (const stutter::Row& row : stutter::plans) {
-        if (row.groups.run == nullptr) continue;
-        if (row.groups.group == stutter::Shuffles::lines_group) {
-            EXPECT_GT(row.from, 32u) << filter::cpu::name(row.path);
-            EXPECT_LE(row.to, stutter::Shuffles::most_lines_count) << filter::cpu::name(row.path);
-            continue;
-        }
-#if FILTERS_X86
-        const size_t store = row.groups.isa == Isa::avx512 ? 64 : row.groups.isa == Isa::avx2 ? 32 : 16;
-#else
-        const size_t store = 16;
-#endif
-        for (size_t count = row.from; count <= row.to; ++count)
-            EXPECT_EQ(row.groups.group, std::min<size_t>(store / count, stutter::Shuffles::most_group))
-                << filter::cpu::name(row.path) << " count " << count;
     }
 }
 

@@ -131,9 +131,10 @@ TEST_P(EachPath, NeverWritesOutsideTheOutputSpace) {
     }
 }
 
-// The cap takes the first path of the rule's list at or below the name that
-// the processor has: the first of `choices` that this one has.
-TEST(Cap, TakesTheFirstPathAtOrBelowTheName) {
+// The cap allows the paths that need no feature the named one lacks, and
+// the rule takes the first of them in its list that the processor has: the
+// first of `choices` that this one has.
+TEST(Cap, TakesTheFirstPathThatNeedsNoMoreThanTheName) {
     struct Case {
         const char* cap;
         std::span<const Isa> paths;
@@ -164,16 +165,17 @@ TEST(Cap, TakesTheFirstPathAtOrBelowTheName) {
         Isa expected = Isa::baseline;
         for (auto at = c.choices.rbegin(); at != c.choices.rend(); ++at)
             if (filter::cpu::supports(*at)) expected = *at;
-        const size_t widest = filter::cpu::cap_rank(c.cap);
-        EXPECT_LT(widest, std::size(filter::cpu::order)) << c.cap;
-        EXPECT_EQ(filter::cpu::best(c.paths, widest), expected) << (c.cap != nullptr ? c.cap : "unset");
+        const filter::cpu::Cap cap = filter::cpu::cap(c.cap);
+        EXPECT_TRUE(cap.known) << c.cap;
+        EXPECT_EQ(filter::cpu::best(c.paths, cap), expected) << (c.cap != nullptr ? c.cap : "unset");
     }
+    // sse2 is a set of features some loops need, no path to name.
 #if FILTERS_X86
     const char* const unknowns[] = {"foo", "AVX2", "avx2 ", "sse2", "neon"};
 #else
     const char* const unknowns[] = {"foo", "NEON", "avx2", "sse2"};
 #endif
-    for (const char* unknown : unknowns) EXPECT_EQ(filter::cpu::cap_rank(unknown), std::size(filter::cpu::order));
+    for (const char* unknown : unknowns) EXPECT_FALSE(filter::cpu::cap(unknown).known) << unknown;
 }
 
 // minuscule's flush point is its last unchanged byte, near the end of a

@@ -1,0 +1,49 @@
+// AVX-512 with VBMI and VBMI2: 64-byte vectors, a byte permute across the
+// whole vector, masked stores and byte compress. The shuffle kernel's
+// groups here, and the kernels no other path has, each in a file of its own.
+#pragma once
+
+#include "cpu.h"
+
+#if FILTERS_X86
+#include <immintrin.h>
+
+#include "simd/avx2/path.h"
+#include "simd/kernel.h"
+
+namespace filter::simd::avx512 {
+
+inline constexpr Isa path_isa = Isa::avx512;
+inline constexpr size_t store_bytes = 64;
+using Vector = __m512i;
+
+using avx2::line_ends_32;
+
+// Which of the 64 `bytes` are line ends, one bit each.
+FILTERS_TARGET(avx512) FILTERS_INLINE uint64_t line_ends_64(Vector bytes) {
+    return _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n')) |
+           _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\r'));
+}
+// The 16 bytes at `at` in the low lanes, zeros above: the masked forms leave
+// nothing undefined.
+FILTERS_TARGET(avx512) FILTERS_INLINE Vector group_bytes(const uint8_t* at) {
+    return _mm512_zextsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+}
+FILTERS_TARGET(avx512) FILTERS_INLINE Vector load_row(const uint8_t* row) { return _mm512_load_si512(row); }
+// Lane j of the result is the byte of `bytes` that lane j of `index` names.
+FILTERS_TARGET(avx512) FILTERS_INLINE Vector shuffle(Vector bytes, Vector index) {
+    return _mm512_maskz_permutexvar_epi8(~uint64_t{0}, index, bytes);
+}
+FILTERS_TARGET(avx512) FILTERS_INLINE void store(uint8_t* at, Vector v) { _mm512_storeu_si512(at, v); }
+
+#define FILTERS_KERNEL FILTERS_TARGET(avx512)
+#include "simd/generic/groups.h"
+#undef FILTERS_KERNEL
+
+}  // namespace filter::simd::avx512
+
+#include "simd/avx512/compress.h"
+#include "simd/avx512/lines.h"
+#include "simd/avx512/long_splats.h"
+#include "simd/avx512/pairs.h"
+#endif
