@@ -1,7 +1,7 @@
 // The texts that name what the code holds, checked against it: the buffer
 // size wherever the README, the manual pages, the Windows README and the
 // benchmarks give it, and the instruction sets' names against those the
-// built programs list on this architecture.
+// built programs list on this architecture, and each program's own paths.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -158,5 +158,24 @@ TEST(Texts, NameTheInstructionSetsTheProgramsKnow) {
             << page << ", ENVIRONMENT";
     }
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+// Each page's sentence on the program's own paths, which a page gives in x86's
+// names: "has a path for each of them", or "has paths for .B a and .BR b".
+TEST(Texts, NameEachProgramsOwnPaths) {
+    static const std::regex macro("\n\\.BR? (?:\\\\%)?([a-z0-9_]+)");
+    for (const Tested& program : programs::all) {
+        std::vector<std::string> own;
+        for (filter::cpu::Isa isa : program.paths) own.emplace_back(filter::cpu::name(isa));
+        const std::string page = std::string("man/") + program.name + ".1.in", text = source(page);
+        if (text.find("has a path for each of them") != text.npos) {
+            std::string message;
+            EXPECT_EQ(own, known_paths(&message)) << page;
+        } else {
+            EXPECT_EQ(between(text, "has paths for", ":", macro), own) << page;
+        }
+    }
+}
+#endif
 
 }  // namespace
