@@ -211,14 +211,20 @@ peak "peak memory, text: flatten vs tr" text.txt "$B/flatten" "tr A-Z a-z"
 
 # The paths the programs know, as an unknown name makes them list them, and
 # of those the ones this processor has, by the flags /proc/cpuinfo gives:
-# what each path needs, spelled as the kernel spells it.
+# what each path needs, as the registry in common/cpu.h lists it, spelled as
+# the kernel spells it. A path whose features the script cannot find is
+# taken to be missing, not timed as if this processor had it.
 flags=" $(awk -F': ' '/^(flags|Features)[[:space:]]*:/ { print $2; exit }' "$cpuinfo") "
 needs() {
+  local features
   case $1 in
-    avx512) echo avx512f avx512bw avx512vbmi avx512_vbmi2 bmi2 popcnt ;;
-    avx2 | ssse3) echo "$1" ;;
-    neon) echo asimd ;;
+    baseline) return ;;
+    neon) echo asimd; return ;;
   esac
+  features=$(awk -v start="#define FILTERS_FEATURES_$1(" 'index($0, start) == 1 { on = 1 }
+      on { print; if ($0 !~ /\\$/) exit }' "$root/common/cpu.h" |
+    grep -o '\(first\|then\)([a-z0-9_]*)' | sed 's/^[a-z]*(\(.*\))$/\1/; s/^avx512vbmi2$/avx512_vbmi2/')
+  echo ${features:-no-features-listed-for-$1}
 }
 has() {
   local flag

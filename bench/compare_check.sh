@@ -50,6 +50,8 @@ if [ "${2:-}" = --against ]; then
 fi
 printf 'processor\t: 0\nmodel name\t: Old\nflags\t\t: fpu sse sse2\n' >"$work/old"
 printf 'processor\t: 0\nmodel name\t: New\nflags\t\t: sse2 ssse3 popcnt avx2 bmi2 avx512f avx512bw avx512vbmi avx512_vbmi2\n' >"$work/new"
+# AVX-512BW without VBMI, as on Skylake-X: the avx512 path needs more.
+printf 'processor\t: 0\nmodel name\t: Skylake\nflags\t\t: sse2 ssse3 popcnt avx2 bmi2 avx512f avx512bw\n' >"$work/part"
 status=0
 check() {
   local name=$1 out
@@ -75,10 +77,13 @@ check "no vector extensions" "$1" --sweep --cpuinfo "$work/old"
 grep -q 'Not run.*avx2' <<<"$("$here/compare.sh" --bin "$1" --size 1 --runs 2 --keep "$work/corpus" --sweep --cpuinfo "$work/old" 2>/dev/null)" ||
   { echo "no vector extensions: the lacking paths are not named as not run"; status=1; }
 new=$("$here/compare.sh" --bin "$1" --size 1 --runs 2 --keep "$work/corpus" --sweep --cpuinfo "$work/new" 2>/dev/null)
-grep -q '^Machine: New (with avx512f avx512bw avx512vbmi avx512_vbmi2 bmi2 popcnt avx2 ssse3)' <<<"$new" ||
+grep -q '^Machine: New (with sse2 ssse3 avx2 avx512f avx512bw avx512vbmi avx512_vbmi2 bmi2 popcnt)' <<<"$new" ||
   { echo "all extensions: the machine line does not name them as /proc/cpuinfo does:"; echo "$new"; status=1; }
 grep -q '^| count | limit | stutter / limit | avx512 | avx2 | ssse3 | baseline |' <<<"$new" ||
   { echo "all extensions: not a column per path:"; echo "$new"; status=1; }
+part=$("$here/compare.sh" --bin "$1" --size 1 --runs 2 --keep "$work/corpus" --sweep --cpuinfo "$work/part" 2>/dev/null)
+grep -q 'Not run.*avx512' <<<"$part" && grep -q '^| count | limit | stutter / limit | avx2 | ssse3 | baseline |' <<<"$part" ||
+  { echo "AVX-512 without VBMI: the avx512 path is timed, or avx2 is not:"; echo "$part"; status=1; }
 # The picture, where gnuplot is installed; without it, the table and a word why not.
 if plotted=$("$here/compare.sh" --bin "$1" --size 1 --runs 2 --keep "$work/corpus" --plot "$work/sweep.svg" 2>&1); then
   if command -v gnuplot >/dev/null; then
