@@ -195,13 +195,16 @@ struct RowFacts {
     Facts kernels[7];
     size_t size = 0;
 };
+// A row's empty slots read nothing. (Whether a loop's address is null is no
+// constant expression to g++ where the sanitizers instrument the code.)
+constexpr bool in_use(const Reach& reach) { return reach.reads != 0; }
 constexpr RowFacts facts(const Row& row) {
     RowFacts all{};
     auto add = [&](const auto& kernel) {
-        if (kernel.run != nullptr) all.kernels[all.size++] = {kernel.needs, kernel.counts, kernel.reach};
+        if (in_use(kernel.reach)) all.kernels[all.size++] = {kernel.needs, kernel.counts, kernel.reach};
     };
     for (const FixedKernel& kernel : row.fixed) add(kernel);
-    if (row.shuffles.run != nullptr)
+    if (in_use(row.shuffles.reach))
         all.kernels[all.size++] = {
             row.shuffles.needs, {1, row.shuffles.store / row.shuffles.group}, row.shuffles.reach};
     add(row.lines);
@@ -247,7 +250,7 @@ constexpr size_t kernel_without_the_count() {
         const RowFacts all = facts(row);
         for (size_t k = 0; k < all.size; ++k)
             if (row.from < all.kernels[k].counts.from || row.to > all.kernels[k].counts.to) return at;
-        if (row.shuffles.run == nullptr) continue;
+        if (!in_use(row.shuffles.reach)) continue;
         if (row.to == any) return at;
         for (size_t count = row.from; count <= row.to; ++count) {
             const size_t fit = row.shuffles.store / count;
