@@ -86,8 +86,10 @@ TEST(Kernels, TakeAByteWhenTheirReachIsLeftAndStopOnlyWhenLessIs) {
                     for (size_t in_size : {reads - 1, reads, reads + 1, reads + 200}) {
                         if (in_size > input.size()) continue;
                         // The input in a buffer of its own size, so that the
-                        // sanitizers see a read past it.
-                        const std::vector<uint8_t> in(input.begin(), input.begin() + static_cast<ptrdiff_t>(in_size));
+                        // sanitizers see a read past it; an empty one still has
+                        // an address, as the pump's chunks have.
+                        std::vector<uint8_t> in(input.begin(), input.begin() + static_cast<ptrdiff_t>(in_size));
+                        in.reserve(1);
                         for (size_t space = writes - 1; space <= writes + 130; ++space) {
                             std::fill(out.begin(), out.end(), uint8_t{0xA5});
                             const size_t offset = space % 64;
