@@ -26,6 +26,19 @@ void map_bytes(const uint8_t* in, uint8_t* out, size_t n, Map map) {
     map_each(simd::tag<path>{}, in, out, n, map);
 }
 
+// map_bytes with the output in the input's place.
+template <cpu::Isa path, class Map>
+void map_bytes_in_place(uint8_t* bytes, size_t n, Map map) {
+    map_each_in_place(simd::tag<path>{}, bytes, n, map);
+}
+
+// The length of the prefix of `bytes` that ends with the last byte for which
+// `is_point` holds, or 0.
+template <cpu::Isa path, class Point>
+size_t through_last_point(const uint8_t* bytes, size_t n, Point is_point) {
+    return through_last(simd::tag<path>{}, bytes, n, is_point);
+}
+
 // map_bytes, which also returns the length of the prefix that ends with the
 // last byte for which `is_point` holds, or 0.
 template <cpu::Isa path, class Map, class Point>

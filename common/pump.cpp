@@ -138,8 +138,14 @@ Result pump(Rule& rule, Source& source, Sink& sink, std::span<uint8_t> input, st
             size_t buffer) {
     Output out(sink, output, buffer);
     const bool terminal = sink.is_terminal();
+    const bool turns_in_place = rule.turns_in_place();
     for (;;) {
-        Transfer got = source.read(input);
+        // Such a rule's input is read straight to where its output goes,
+        // when a whole input buffer fits there.
+        const std::span<uint8_t> room = out.space();
+        const bool in_place = turns_in_place && room.size() >= input.size();
+        const std::span<uint8_t> into = in_place ? room.first(input.size()) : input;
+        Transfer got = source.read(into);
         if (got.error != 0) {
             if (got.error == EINTR) continue;
             if (would_block(got.error)) {
@@ -152,15 +158,19 @@ Result pump(Rule& rule, Source& source, Sink& sink, std::span<uint8_t> input, st
         }
         if (got.count == 0) break;
 
-        for (auto chunk = input.first(got.count); !chunk.empty();) {
-            auto space = out.space();
-            if (space.empty()) {
-                if (int error = out.make_room()) return write_failure(error);
-                continue;
+        if (in_place) {
+            out.add({got.count, got.count, rule.transform_in_place(into.first(got.count))});
+        } else {
+            for (auto chunk = input.first(got.count); !chunk.empty();) {
+                auto space = out.space();
+                if (space.empty()) {
+                    if (int error = out.make_room()) return write_failure(error);
+                    continue;
+                }
+                Step step = rule.transform(chunk, space);
+                out.add(step);
+                chunk = chunk.subspan(step.consumed);
             }
-            Step step = rule.transform(chunk, space);
-            out.add(step);
-            chunk = chunk.subspan(step.consumed);
         }
         // About to wait for input: whatever is due must be out by now.
         if (int error = terminal ? out.flush_all() : out.settle()) return write_failure(error);

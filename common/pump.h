@@ -9,7 +9,9 @@
 // Writes are made lazily, once per chunk, which a reader of the pipe cannot
 // tell apart from a putc per byte: before the program waits for more input it
 // has written exactly what the stream would have. Between waits the writes
-// may be cut anywhere, and the pump cuts them into whole buffers.
+// may be cut anywhere, and the pump cuts them into whole buffers. A rule
+// that turns each byte into one in its place gets its input read straight
+// into the output storage, so no chunk is copied from one buffer to another.
 #pragma once
 
 #include <cerrno>

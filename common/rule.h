@@ -29,6 +29,15 @@ public:
     // The rest of `out`, past what it produced, is the rule's scratch space.
     virtual Step transform(std::span<const uint8_t> in, std::span<uint8_t> out) = 0;
 
+    // Whether each input byte becomes exactly one output byte, which can
+    // then take its place: the layer reads such a rule's input straight
+    // into the output storage and saves a pass over every chunk.
+    virtual bool turns_in_place() const = 0;
+    // Only for a rule that turns in place: turns all of `bytes` where they
+    // lie and returns how many of them lead up to and include the last
+    // flush point, or 0.
+    virtual size_t transform_in_place(std::span<uint8_t> bytes) = 0;
+
 protected:
     ~Rule() = default;
 };

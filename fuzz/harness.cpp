@@ -69,15 +69,31 @@ public:
         // The layer writes a full buffer as soon as it needs room, which is
         // right only when the room is then used.
         if (step.produced == 0) fail("the rule produced nothing with %zu bytes of room", out.size());
-        produced_ += step.produced;
+        count(step.produced);
+        return step;
+    }
+
+    bool turns_in_place() const override { return inner_.turns_in_place(); }
+
+    size_t transform_in_place(std::span<uint8_t> bytes) override {
+        if (!inner_.turns_in_place()) fail("a rule that does not turn in place was given its bytes in place");
+        if (bytes.empty()) fail("the rule was given no bytes to turn in place");
+        if (!inside(bytes.data(), bytes.size(), output_)) fail("the rule was given bytes outside the output buffer");
+        const size_t flushed = inner_.transform_in_place(bytes);
+        if (flushed > bytes.size()) fail("flushed %zu of %zu bytes turned in place", flushed, bytes.size());
+        count(bytes.size());
+        return flushed;
+    }
+
+private:
+    void count(size_t produced) {
+        produced_ += produced;
         // A rule that runs away would otherwise only show as memory running out.
         if (produced_ > most_) fail("%zu bytes produced, more than all the input can give", produced_);
         if (produced_ - written_.size() > output_.size())
             fail("%zu bytes held back, more than the buffer", produced_ - written_.size());
-        return step;
     }
 
-private:
     filter::Rule& inner_;
     const std::string& written_;
     std::span<const uint8_t> output_;

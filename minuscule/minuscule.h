@@ -22,12 +22,17 @@ public:
     static constexpr auto& paths = filter::bytewise_paths;
 
     explicit Minuscule(filter::cpu::Isa isa)
-        : fold_(filter::for_path<paths>(isa, []<filter::cpu::Isa path>() { return &fold_on<path>; })) {}
+        : fold_(filter::for_path<paths>(isa, []<filter::cpu::Isa path>() { return &fold_on<path>; })),
+          fold_in_place_(
+              filter::for_path<paths>(isa, []<filter::cpu::Isa path>() { return &fold_in_place_on<path>; })) {}
 
     filter::Step transform(std::span<const uint8_t> in, std::span<uint8_t> out) override {
         const size_t n = std::min(in.size(), out.size());
         return {n, n, fold_(in.data(), out.data(), n)};
     }
+
+    bool turns_in_place() const override { return true; }
+    size_t transform_in_place(std::span<uint8_t> bytes) override { return fold_in_place_(bytes.data(), bytes.size()); }
 
 private:
     // Every unchanged byte is a flush point; only the chunk's last one
@@ -38,7 +43,17 @@ private:
             in, out, n, [](uint8_t c) { return fold(c); }, [](uint8_t c) { return !is_capital(c); });
     }
 
+    // In place the flush point is found first, as folding hides which bytes
+    // were capitals; it is rarely more than a few bytes back.
+    template <filter::cpu::Isa path>
+    static size_t fold_in_place_on(uint8_t* bytes, size_t n) {
+        const size_t flushed = filter::through_last_point<path>(bytes, n, [](uint8_t c) { return !is_capital(c); });
+        filter::map_bytes_in_place<path>(bytes, n, [](uint8_t c) { return fold(c); });
+        return flushed;
+    }
+
     size_t (*fold_)(const uint8_t* in, uint8_t* out, size_t n);
+    size_t (*fold_in_place_)(uint8_t* bytes, size_t n);
 };
 
 // Made once the front has chosen its instruction set.

@@ -73,6 +73,11 @@ public:
         return at;
     }
 
+    // A count of 1 leaves every byte as it is, and only the flush point is
+    // left to find.
+    bool turns_in_place() const override { return count_ == 1; }
+    size_t transform_in_place(std::span<uint8_t> bytes) override { return scan_(bytes.data(), bytes.size()); }
+
 private:
     // As many copies of the next byte as fit.
     void repeat_one(std::span<const uint8_t> in, std::span<uint8_t> out, filter::Step& at) {

@@ -180,7 +180,7 @@ TEST(Cap, TakesTheFirstPathThatNeedsNoMoreThanTheName) {
 
 // minuscule's flush point is its last unchanged byte, near the end of a
 // chunk or far back in a run of capitals, or none at all; the capitals
-// around it are folded all the same.
+// around it are folded all the same, from one buffer to another or in place.
 TEST(Minuscule, FindsTheLastUnchangedByteHoweverFarBack) {
     for (Isa isa : minuscule::Minuscule::paths) {
         if (!filter::cpu::supports(isa)) continue;
@@ -197,6 +197,8 @@ TEST(Minuscule, FindsTheLastUnchangedByteHoweverFarBack) {
                 EXPECT_EQ(step.consumed, size);
                 EXPECT_EQ(step.flushed, point < size ? point + 1 : 0);
                 EXPECT_EQ(out, folded);
+                EXPECT_EQ(rule.transform_in_place({reinterpret_cast<uint8_t*>(in.data()), size}), step.flushed);
+                EXPECT_EQ(in, folded);
             }
         }
     }
@@ -204,7 +206,8 @@ TEST(Minuscule, FindsTheLastUnchangedByteHoweverFarBack) {
 
 // stutter's flush point is just past its last line end, however far back it
 // is in the chunk, and whichever kernels wrote the bytes around it: near
-// the end, in the long blocks of the scan back or between them, or none.
+// the end, in the long blocks of the scan back or between them, or none;
+// and so is it at the count 1 in place.
 TEST(Stutter, FlushesAfterTheLastLineEndHoweverFarBack) {
     for (Isa isa : stutter::Stutter::paths) {
         if (!filter::cpu::supports(isa)) continue;
@@ -233,6 +236,10 @@ TEST(Stutter, FlushesAfterTheLastLineEndHoweverFarBack) {
                     EXPECT_EQ(step.consumed, size);
                     EXPECT_EQ(step.produced, produced);
                     EXPECT_EQ(step.flushed, flushed);
+                    if (rule.turns_in_place()) {
+                        EXPECT_EQ(count, 1);
+                        EXPECT_EQ(rule.transform_in_place({reinterpret_cast<uint8_t*>(in.data()), size}), flushed);
+                    }
                 }
             }
         }

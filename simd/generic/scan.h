@@ -34,6 +34,13 @@ FILTERS_KERNEL void map_each(Tag, const uint8_t* in, uint8_t* out, size_t n, Map
     for (size_t i = 0; i < n; ++i) out[i] = map(in[i]);
 }
 
+// map_each where the output takes the input's place: one pointer, so the
+// compiler knows the two cannot overlap in any other way.
+template <class Map>
+FILTERS_KERNEL void map_each_in_place(Tag, uint8_t* bytes, size_t n, Map map) {
+    for (size_t i = 0; i < n; ++i) bytes[i] = map(bytes[i]);
+}
+
 // As map_each, and finds the last byte of `in` for which `is_point` holds:
 // returns the length of the prefix that ends with it, or 0. The point is
 // usually a few bytes from the end, found by a short look back; else the
