@@ -36,6 +36,18 @@ FILTERS_TARGET(avx512) FILTERS_INLINE Vector shuffle(Vector bytes, Vector index)
 }
 FILTERS_TARGET(avx512) FILTERS_INLINE void store(uint8_t* at, Vector v) { _mm512_storeu_si512(at, v); }
 
+// The bits of `bits`, lowest first, moved to where `mask` has its bits, as
+// pdep does; a 32-bit build has it only for 32 bits, so it takes two.
+FILTERS_TARGET(avx512) FILTERS_INLINE uint64_t deposit(uint64_t bits, uint64_t mask) {
+#if defined(__x86_64__)
+    return _pdep_u64(bits, mask);
+#else
+    const auto low = static_cast<uint32_t>(mask), high = static_cast<uint32_t>(mask >> 32);
+    return _pdep_u32(static_cast<uint32_t>(bits), low) |
+           uint64_t{_pdep_u32(static_cast<uint32_t>(bits >> _mm_popcnt_u32(low)), high)} << 32;
+#endif
+}
+
 #define FILTERS_KERNEL FILTERS_TARGET(avx512)
 #include "simd/generic/groups.h"
 #undef FILTERS_KERNEL
