@@ -2,6 +2,7 @@
 // every failure of the two ends is handled.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <utility>
@@ -139,6 +140,35 @@ TEST(Pump, WithRoomForTwoBuffersNoShortWriteIsLeftBehindAHeldTail) {
                 wait();
                 ASSERT_EQ(sink.written, reads.stdio.output);
             }
+}
+
+// minuscule, flatten and stutter at the count 1 make one byte of each byte,
+// so their chunks are read straight into the output storage, which the
+// other counts never are; the output is the model's either way.
+TEST(Pump, RulesThatTurnInPlaceReadIntoTheOutputStorage) {
+    std::string input;
+    for (int k = 0; k < 20; ++k) input += fixture;
+    constexpr size_t buffer = 128;
+    for (const Tested& program : programs::all)
+        for (int32_t count : program.model.counted ? std::vector<int32_t>{1, 2} : std::vector<int32_t>{2}) {
+            filter::Rule& rule = model_check::build(program, count, model_check::picked);
+            std::vector<uint8_t> in(64), out(filter::output_storage(buffer));
+            memory_io::ScriptedSource source;
+            source.pieces.push_back({input});
+            memory_io::RecordingSink sink;
+            ASSERT_EQ(filter::pump(rule, source, sink, in, out, buffer).outcome, filter::Outcome::done);
+            reference::Stdio model(program.model, static_cast<size_t>(count));
+            model.feed(input);
+            EXPECT_TRUE(sink.written == model.output) << program.name << " count " << count;
+            const auto into_output = static_cast<size_t>(
+                std::count_if(source.destinations.begin(), source.destinations.end(),
+                              [&](const uint8_t* at) { return at >= out.data() && at < out.data() + out.size(); }));
+            if (rule.turns_in_place())
+                EXPECT_GT(into_output, source.destinations.size() / 2) << program.name << " count " << count;
+            else
+                EXPECT_EQ(into_output, 0u) << program.name << " count " << count;
+            EXPECT_EQ(rule.turns_in_place(), !program.model.counted || count == 1) << program.name;
+        }
 }
 
 // The output buffer is a ring: what is due may wrap from its end to its

@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "pump.h"
 
@@ -25,10 +26,12 @@ public:
     // Called at every read: the moment the program waits for input.
     std::function<void()> on_read;
     int waits = 0;
-    size_t delivered = 0;  // bytes handed out so far
+    size_t delivered = 0;                      // bytes handed out so far
+    std::vector<const uint8_t*> destinations;  // where each read was asked to put its bytes
 
     filter::Transfer read(std::span<uint8_t> into) override {
         if (on_read) on_read();
+        destinations.push_back(into.data());
         if (pieces.empty()) return {0, 0};
         Piece& next = pieces.front();
         if (next.error != 0) {
