@@ -31,12 +31,13 @@ public:
 
     // Whether each input byte becomes exactly one output byte, which can
     // then take its place: the layer reads such a rule's input straight
-    // into the output storage and saves a pass over every chunk.
-    virtual bool turns_in_place() const = 0;
-    // Only for a rule that turns in place: turns all of `bytes` where they
-    // lie and returns how many of them lead up to and include the last
+    // into the output storage and saves a pass over every chunk. A rule
+    // says so only where that measured faster or smaller than the copy.
+    virtual bool turns_in_place() const { return false; }
+    // Called only for a rule that turns in place: turns all of `bytes` where
+    // they lie and returns how many of them lead up to and include the last
     // flush point, or 0.
-    virtual size_t transform_in_place(std::span<uint8_t> bytes) = 0;
+    virtual size_t transform_in_place(std::span<uint8_t>) { return 0; }
 
 protected:
     ~Rule() = default;

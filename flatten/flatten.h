@@ -20,20 +20,12 @@ public:
     static constexpr auto& paths = filter::bytewise_paths;
 
     explicit Flatten(filter::cpu::Isa isa)
-        : join_(filter::for_path<paths>(isa, []<filter::cpu::Isa path>() { return &join_on<path>; })),
-          join_in_place_(
-              filter::for_path<paths>(isa, []<filter::cpu::Isa path>() { return &join_in_place_on<path>; })) {}
+        : join_(filter::for_path<paths>(isa, []<filter::cpu::Isa path>() { return &join_on<path>; })) {}
 
     filter::Step transform(std::span<const uint8_t> in, std::span<uint8_t> out) override {
         const size_t n = std::min(in.size(), out.size());
         join_(in.data(), out.data(), n);
         return {n, n, 0};
-    }
-
-    bool turns_in_place() const override { return true; }
-    size_t transform_in_place(std::span<uint8_t> bytes) override {
-        join_in_place_(bytes.data(), bytes.size());
-        return 0;
     }
 
 private:
@@ -42,13 +34,7 @@ private:
         filter::map_bytes<path>(in, out, n, [](uint8_t c) { return join(c); });
     }
 
-    template <filter::cpu::Isa path>
-    static void join_in_place_on(uint8_t* bytes, size_t n) {
-        filter::map_bytes_in_place<path>(bytes, n, [](uint8_t c) { return join(c); });
-    }
-
     void (*join_)(const uint8_t* in, uint8_t* out, size_t n);
-    void (*join_in_place_)(uint8_t* bytes, size_t n);
 };
 
 // Made once the front has chosen its instruction set.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -142,9 +143,10 @@ TEST(Pump, WithRoomForTwoBuffersNoShortWriteIsLeftBehindAHeldTail) {
             }
 }
 
-// minuscule, flatten and stutter at the count 1 make one byte of each byte,
-// so their chunks are read straight into the output storage, which the
-// other counts never are; the output is the model's either way.
+// minuscule and stutter at the count 1 make one byte of each byte in its
+// place, so their chunks are read straight into the output storage, which
+// flatten's and the other counts' never are (flatten's copy measured
+// faster); the output is the model's either way.
 TEST(Pump, RulesThatTurnInPlaceReadIntoTheOutputStorage) {
     std::string input;
     for (int k = 0; k < 20; ++k) input += fixture;
@@ -167,7 +169,8 @@ TEST(Pump, RulesThatTurnInPlaceReadIntoTheOutputStorage) {
                 EXPECT_GT(into_output, source.destinations.size() / 2) << program.name << " count " << count;
             else
                 EXPECT_EQ(into_output, 0u) << program.name << " count " << count;
-            EXPECT_EQ(rule.turns_in_place(), !program.model.counted || count == 1) << program.name;
+            const std::string_view name = program.name;
+            EXPECT_EQ(rule.turns_in_place(), name == "minuscule" || (name == "stutter" && count == 1)) << name;
         }
 }
 
