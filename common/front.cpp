@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 
 #include "about.h"
 #include "cpu.h"
@@ -32,6 +33,11 @@ public:
     }
     void wait() override { sys::wait_writable(sys::standard_output); }
     bool is_terminal() override { return sys::is_terminal(sys::standard_output); }
+    std::optional<uint64_t> file_position() override {
+        const int64_t at = sys::file_position(sys::standard_output);
+        if (at < 0) return std::nullopt;
+        return static_cast<uint64_t>(at);
+    }
 };
 
 // Text of at most `Size` bytes, cut short if need be.

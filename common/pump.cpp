@@ -53,9 +53,21 @@ namespace {
 // at its widest, and what is due next leaves in one plain write. The next
 // write takes those bytes, so none is moved twice. Many held bytes stay where
 // they are, as moving them would cost more than the wrap.
+//
+// Into a regular file, each write but the last before a wait ends where one
+// of the file's buffers does, counted from where the sink says the first
+// byte lands: the write after a short one takes only what reaches the next
+// boundary. A file system keeps a write of whole aligned blocks as whole
+// blocks of its page cache, and a write that starts and ends part-way
+// through them in many small pieces. A wrong start costs speed, not a byte.
 class Output {
 public:
-    Output(Sink& sink, std::span<uint8_t> storage, size_t buffer) : sink_(sink), storage_(storage), buffer_(buffer) {}
+    Output(Sink& sink, std::span<uint8_t> storage, size_t buffer, std::optional<uint64_t> file_position)
+        : sink_(sink),
+          storage_(storage),
+          buffer_(buffer),
+          in_file_(file_position.has_value()),
+          phase_(in_file_ ? static_cast<size_t>(*file_position % buffer) : 0) {}
 
     // After the last byte, up to the end of the storage or to the first
     // byte, whichever comes first.
@@ -75,10 +87,11 @@ public:
     }
 
     // Writes what is due, before the program waits for input: a buffer at a
-    // time while more than a small rest would be left after it.
+    // time, the first only up to a boundary, while more than a small rest
+    // would be left after it.
     int settle() {
-        for (size_t due = used_ - held_; due >= buffer_ + buffer_ / small_rest_divisor; due -= buffer_)
-            if (int error = emit(buffer_)) return error;
+        for (size_t due = used_ - held_, cut; due >= (cut = to_boundary()) + buffer_ / small_rest_divisor; due -= cut)
+            if (int error = emit(cut)) return error;
         return emit(used_ - held_);
     }
 
@@ -87,7 +100,7 @@ public:
     // that the next byte makes the stream write.
     int make_room() {
         if (held_ == used_) held_ = 0;
-        return emit(std::min(used_ - held_, buffer_));
+        return emit(std::min(used_ - held_, to_boundary()));
     }
 
     int flush_all() {
@@ -96,12 +109,17 @@ public:
     }
 
 private:
+    // What the next write may take to end on a buffer's boundary in the
+    // file: a whole buffer anywhere but in a file after a short write.
+    size_t to_boundary() const { return buffer_ - phase_; }
+
     // Writes the first `size` bytes, in one piece or two where they wrap.
     int emit(size_t size) {
         if (size == 0) return 0;
         const size_t first = std::min(size, storage_.size() - start_);
         if (int error = write_all(sink_, storage_.subspan(start_, first), storage_.first(size - first))) return error;
         used_ -= size;
+        if (in_file_) phase_ = (phase_ + size) % buffer_;
         start_ += size;
         if (start_ >= storage_.size()) start_ -= storage_.size();
         if (start_ != 0 && used_ <= buffer_ / few_held_divisor) move_to_front();
@@ -125,6 +143,8 @@ private:
     Sink& sink_;
     std::span<uint8_t> storage_;
     size_t buffer_;
+    bool in_file_;
+    size_t phase_;  // where the next write starts in a buffer of the file; 0 outside a file
     size_t start_ = 0;
     size_t used_ = 0;
     size_t held_ = 0;
@@ -136,7 +156,7 @@ Result write_failure(int error) { return {error == EPIPE ? Outcome::reader_gone 
 
 Result pump(Rule& rule, Source& source, Sink& sink, std::span<uint8_t> input, std::span<uint8_t> output,
             size_t buffer) {
-    Output out(sink, output, buffer);
+    Output out(sink, output, buffer, sink.file_position());
     const bool terminal = sink.is_terminal();
     const bool turns_in_place = rule.turns_in_place();
     for (;;) {

@@ -9,7 +9,10 @@
 // Writes are made lazily, once per chunk, which a reader of the pipe cannot
 // tell apart from a putc per byte: before the program waits for more input it
 // has written exactly what the stream would have. Between waits the writes
-// may be cut anywhere, and the pump cuts them into whole buffers. A rule
+// may be cut anywhere, and the pump cuts them into whole buffers; into a
+// regular file, into the file's own buffers: each ends on a multiple of the
+// buffer size in the file, so that a short write at a wait leaves the later
+// writes whole blocks of the file, not pieces of two. A rule
 // that turns each byte into one in its place gets its input read straight
 // into the output storage, so no chunk is copied from one buffer to another.
 #pragma once
@@ -17,6 +20,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "rule.h"
@@ -51,6 +55,11 @@ public:
     // A person watching a terminal sees each chunk's output as soon as it is
     // transformed, not only at the rule's flush points.
     virtual bool is_terminal() = 0;
+    // Where in its file the sink's next byte lands, for a regular file;
+    // none for a pipe, a terminal or anything else, where writes are cut by
+    // the buffer alone. Only where the writes are cut depends on it, never
+    // what has been written by each wait.
+    virtual std::optional<uint64_t> file_position() = 0;
 
 protected:
     ~Sink() = default;

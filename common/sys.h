@@ -29,6 +29,10 @@ Transfer write_both(int fd, const uint8_t* first, size_t first_size, const uint8
 void wait_readable(int fd);
 void wait_writable(int fd);
 bool is_terminal(int fd);
+// Where the next write to `fd` lands in its file, where `fd` is a regular
+// file; -1 for anything else (a pipe, a terminal, a socket, a device) and
+// wherever the system cannot tell.
+int64_t file_position(int fd);
 // Gives a pipe on `fd` room for at least `size` bytes where the system lets a
 // program resize its pipes, and does nothing anywhere else. A pipe smaller
 // than the writes through it makes both ends wait on each other per write.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -44,6 +45,17 @@ void wait_readable(int fd) { wait_for(fd, POLLIN); }
 void wait_writable(int fd) { wait_for(fd, POLLOUT); }
 
 bool is_terminal(int fd) { return ::isatty(fd) == 1; }
+
+int64_t file_position(int fd) {
+    struct stat file;
+    if (::fstat(fd, &file) != 0 || !S_ISREG(file.st_mode)) return -1;
+    // Opened for appending (`>>`), the offset stays where it was until the
+    // first write moves it to the end, which is where every write lands.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0 && (flags & O_APPEND) != 0) return file.st_size;
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    return at < 0 ? -1 : static_cast<int64_t>(at);
+}
 
 void reserve_pipe(int fd, size_t size) {
 #ifdef F_SETPIPE_SZ

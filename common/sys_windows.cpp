@@ -96,6 +96,11 @@ void wait_writable(int) { ::Sleep(1); }
 
 bool is_terminal(int fd) { return ::_isatty(fd) != 0; }
 
+// Text mode turns each LF written into CR LF, so the count of bytes written
+// says nothing of where in the file the next one lands: writes are cut as
+// everywhere else.
+int64_t file_position(int) { return -1; }
+
 // A pipe's size is its creator's choice here.
 void reserve_pipe(int, size_t) {}
 

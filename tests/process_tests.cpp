@@ -157,6 +157,19 @@ TEST(FlushPoints, AtEachPauseTheReaderHasWhatTheModelWrote) {
     }
 }
 
+// The same into a regular file, read as the program writes it: at the file's
+// start, appended to by `>>` after 1000 bytes, and after 1001 bytes a shell
+// wrote before it, where the writes are cut on the file's buffers.
+TEST(FlushPoints, AtEachPauseAFileHoldsWhatTheModelWrote) {
+    const pipe_checks::File files[] = {{"", false}, {std::string(1000, '<'), true}, {std::string(1001, '<'), false}};
+    for (const pipe_checks::File& file : files)
+        for (const Tested& program : programs::all) {
+            std::vector<std::string> argv = {file_of(program)};
+            if (program.model.counted) argv.push_back("3");
+            pipe_checks::check_pauses_into_file(argv, program.model, 3, pauses::pieces(program.model, 3), file);
+        }
+}
+
 // The flush points as each program's own rules name them, written out by
 // hand, so that a model that drifted from them is caught here too.
 TEST(FlushPoints, OutputAfterTheLastOneWaitsForTheEnd) {

@@ -143,6 +143,121 @@ TEST(Pump, WithRoomForTwoBuffersNoShortWriteIsLeftBehindAHeldTail) {
             }
 }
 
+// Into a regular file, at the offset the file starts at or at an odd one (a
+// file opened with `>>` after 1000 bytes): each write but the last before a
+// wait takes exactly what reaches the next multiple of the buffer in the
+// file, so the first one after a short write is cut back and the rest are
+// whole buffers of the file; what has been written at each wait is as on a
+// pipe. With the programs' own buffer and reads, and with small ones.
+TEST(Pump, IntoAFileEachWriteButTheLastBeforeAWaitEndsOnABufferOfTheFile) {
+    std::mt19937 random(38);
+    struct Size {
+        size_t buffer, in_size, text;
+    };
+    const Size sizes[] = {{filter::output_capacity, filter::input_capacity, 600'000}, {64, 48, 3000}, {50, 100, 3000}};
+    for (uint64_t position : {uint64_t{0}, uint64_t{1000}})
+        for (const Size& size : sizes)
+            for (const Tested& program : programs::all)
+                for (int32_t count : program.model.counted ? std::vector<int32_t>{1, 3, 17} : std::vector<int32_t>{2}) {
+                    const size_t buffer = size.buffer;
+                    SCOPED_TRACE(testing::Message()
+                                 << program.name << " count " << count << " buffer " << buffer << " at " << position);
+                    const std::string input = random_text(random, size.text);
+                    memory_io::ScriptedSource source;
+                    for (size_t at = 0; at < input.size();) {
+                        const size_t piece = 1 + random() % (3 * size.in_size);
+                        source.pieces.push_back({input.substr(at, piece)});
+                        at += piece;
+                    }
+                    reference::ReadByRead reads(program.model, static_cast<size_t>(count), buffer, false, input);
+                    memory_io::RecordingSink sink;
+                    sink.gathers = true;
+                    sink.position = position;
+                    struct Write {
+                        uint64_t at;
+                        size_t size;
+                    };
+                    std::vector<Write> since_wait;
+                    size_t realigned = 0;  // first writes after a short one that were cut back
+                    const auto wait = [&] {
+                        for (size_t k = 0; k + 1 < since_wait.size(); ++k) {
+                            ASSERT_EQ(since_wait[k].size, buffer - since_wait[k].at % buffer) << "write " << k;
+                            if (k == 0 && since_wait[k].size < buffer) ++realigned;
+                        }
+                        if (!since_wait.empty()) {
+                            ASSERT_LE(since_wait.back().size, buffer + buffer / 8);
+                        }
+                        since_wait.clear();
+                    };
+                    source.on_read = [&] {
+                        wait();
+                        reads.feed_to(source.delivered);
+                        ASSERT_EQ(sink.written.size(), reads.due().size()) << "after " << reads.fed() << " bytes";
+                        ASSERT_TRUE(sink.written == reads.due()) << "after " << reads.fed() << " bytes";
+                    };
+                    sink.on_write = [&](std::span<const uint8_t> from) {
+                        since_wait.push_back({position + sink.written.size(), from.size()});
+                    };
+                    filter::Rule& rule = model_check::build(program, count, model_check::picked);
+                    std::vector<uint8_t> in(size.in_size), out(filter::output_storage(buffer));
+                    ASSERT_EQ(filter::pump(rule, source, sink, in, out, buffer).outcome, filter::Outcome::done);
+                    wait();
+                    ASSERT_TRUE(sink.written == reads.stdio.output);
+                    // The cut is not idle: stutter at 17 fills several buffers after most waits.
+                    if (count == 17) {
+                        EXPECT_GT(realigned, 0u);
+                    }
+                }
+}
+
+// A realigned write cut short goes on from where it stopped and still ends
+// on the boundary; one that fails, having moved a few bytes, stops there:
+// nothing lost, nothing written twice.
+TEST(Pump, AShortOrFailedRealignedWriteLosesAndDoublesNothing) {
+    // In a buffer of 64 at 1000, the first wait writes "aaabbb\n" up to 1007,
+    // so the next write is cut back to the 17 bytes that reach 1024.
+    const std::vector<std::string> pieces = {"ab\n", std::string(30, 'y') + "\n", "zz\n"};
+    std::string input;
+    for (const std::string& piece : pieces) input += piece;
+    reference::Stdio model(reference::stutter, 3, 64);
+    model.feed(input);
+    struct Case {
+        memory_io::Answer second;
+        filter::Outcome outcome;
+        size_t written;
+    };
+    const Case cases[] = {
+        {{5}, filter::Outcome::done, model.output.size()},
+        {{0, EINTR}, filter::Outcome::done, model.output.size()},
+        {{0, ENOSPC, 3}, filter::Outcome::write_failed, 7 + 3},
+        {{0, EIO}, filter::Outcome::write_failed, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "answer " << c.second.limit << " error " << c.second.error);
+        stutter::Stutter rule(3, Isa::baseline);
+        std::vector<uint8_t> in(64), out(filter::output_storage(64));
+        memory_io::ScriptedSource source;
+        for (const std::string& piece : pieces) source.pieces.push_back({piece});
+        memory_io::RecordingSink sink;
+        sink.position = 1000;
+        sink.answers = {{}, c.second};
+        std::vector<std::pair<uint64_t, size_t>> writes;  // where each write starts in the file, and its size
+        sink.on_write = [&](std::span<const uint8_t> from) {
+            writes.emplace_back(1000 + sink.written.size(), from.size());
+        };
+        EXPECT_EQ(filter::pump(rule, source, sink, in, out, 64).outcome, c.outcome);
+        EXPECT_EQ(sink.written, model.output.substr(0, c.written));
+        ASSERT_GE(writes.size(), 2u);
+        EXPECT_EQ(writes[1], std::make_pair(uint64_t{1007}, size_t{17})) << "cut back to the boundary";
+        if (c.outcome == filter::Outcome::done) {
+            // The rest of the cut write ends on the boundary all the same.
+            EXPECT_EQ(writes[2].first + writes[2].second, 1024u);
+        } else {
+            EXPECT_EQ(writes.size(), 2u) << "no write after the failure";
+        }
+    }
+}
+
 // minuscule and stutter at the count 1 make one byte of each byte in its
 // place, so their chunks are read straight into the output storage, which
 // flatten's and the other counts' never are (flatten's copy measured

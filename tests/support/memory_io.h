@@ -6,6 +6,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,9 @@ public:
     // Called at every write, before it is answered.
     std::function<void(std::span<const uint8_t>)> on_write;
     bool terminal = false;
+    // Where the first byte lands in the file the sink stands for; none for
+    // a pipe.
+    std::optional<uint64_t> position;
     // Takes both pieces of a two-piece write at once, as writev does; the
     // answer's limit then counts across them.
     bool gathers = false;
@@ -107,6 +111,7 @@ public:
     }
     void wait() override { ++waits; }
     bool is_terminal() override { return terminal; }
+    std::optional<uint64_t> file_position() override { return position; }
 };
 
 }  // namespace memory_io

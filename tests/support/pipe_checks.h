@@ -1,6 +1,6 @@
 // The real programs checked through pipes, on Linux and under wine alike:
-// what comes out of a run to the end, and what the reader of a pipe has
-// while a program still waits for input.
+// what comes out of a run to the end, and what the reader of a pipe, or of
+// the file the program writes, has while a program still waits for input.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "process.h"
@@ -144,6 +146,97 @@ inline void check_pauses(const std::vector<std::string>& argv, const reference::
     process::Exit exit = process::wait(child);
     EXPECT_TRUE(exit.exited && exit.code == 0);
     child.close_output();
+    close(child.err);
+}
+
+// How a program's standard output is a regular file: what the file holds
+// before, and whether it is open for appending, as `>>` opens it, with the
+// descriptor's own offset left at 0; else the offset is at its end.
+struct File {
+    std::string before;
+    bool append;
+};
+
+// The size of the file open on `fd`.
+inline size_t size_of(int fd) {
+    struct stat file;
+    return fstat(fd, &file) == 0 ? static_cast<size_t>(file.st_size) : 0;
+}
+
+// Waits until the file on `fd` holds `size` bytes, or `limit` has passed;
+// false if it has not grown that far.
+inline bool grows_to(int fd, size_t size, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (size_of(fd) < size)
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return true;
+}
+
+// True when the file on `fd` is still `size` bytes after `quiet`.
+inline bool stays_at(int fd, size_t size, std::chrono::milliseconds quiet = std::chrono::milliseconds(300)) {
+    std::this_thread::sleep_for(quiet);
+    return size_of(fd) == size;
+}
+
+// What the file on `fd` holds from `from` to its end.
+inline std::string contents(int fd, size_t from) {
+    std::string all;
+    char buf[65536];
+    for (ssize_t n; (n = pread(fd, buf, sizeof buf, static_cast<off_t>(from + all.size()))) > 0;)
+        all.append(buf, static_cast<size_t>(n));
+    return all;
+}
+
+// check_pauses with standard output a regular file, read by the test as the
+// program writes it: whenever the program waits for input, the file holds
+// exactly what the model's stream had written by then behind what it held
+// before; at the end, all of it.
+inline void check_pauses_into_file(const std::vector<std::string>& argv, const reference::Model& model, size_t count,
+                                   const std::vector<std::string>& pieces, const File& file,
+                                   std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) {
+    SCOPED_TRACE(shown(argv) + " into a file of " + std::to_string(file.before.size()) + " bytes" +
+                 (file.append ? ", appending" : ""));
+    std::string name = testing::TempDir() + "flush_points_XXXXXX";
+    const int fd = mkostemp(name.data(), O_CLOEXEC);
+    ASSERT_GE(fd, 0) << name;
+    unlink(name.c_str());
+    process::write_all(fd, file.before);
+    if (file.append) {
+        ASSERT_EQ(fcntl(fd, F_SETFL, O_APPEND), 0);
+        ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
+    }
+    const size_t start = file.before.size();
+    reference::Stdio stdio(model, count);
+    process::Child child = process::spawn(argv, {process::End{}, process::End::of(fd)});
+    size_t checked = 0;  // of what the file has
+    bool failed = false;
+    for (size_t k = 0; k < pieces.size() && !failed; ++k) {
+        SCOPED_TRACE("piece " + std::to_string(k) + " of " + std::to_string(pieces[k].size()) + " bytes");
+        stdio.feed(pieces[k]);
+        const size_t due = stdio.written;
+        std::thread feeder([&] { process::write_all(child.in, pieces[k]); });
+        const bool grew = grows_to(fd, start + due, limit);
+        feeder.join();
+        const bool read = process::drained(child.in, limit), quiet = stays_at(fd, start + due);
+        EXPECT_TRUE(grew) << "the file holds " << size_of(fd) - start << " bytes, not " << due;
+        EXPECT_TRUE(read) << "the piece was not read";
+        EXPECT_TRUE(quiet) << "more came than the model wrote";
+        const std::string got = contents(fd, start + checked);
+        const bool same = got == std::string_view(stdio.output).substr(checked, due - checked);
+        expect_same(got, std::string_view(stdio.output).substr(checked, due - checked), "released");
+        failed = !(grew && read && quiet && same);
+        checked = due;
+    }
+    child.close_input();
+    process::Exit exit = process::wait(child);
+    EXPECT_TRUE(exit.exited && exit.code == 0);
+    if (!failed)
+        expect_same(contents(fd, start + checked), std::string_view(stdio.output).substr(checked), "at the end");
+    expect_same(contents(fd, 0).substr(0, start), file.before, "what the file held before");
+    close(fd);
     close(child.err);
 }
 
