@@ -5,17 +5,21 @@
 #
 #   bench/compare.sh [--bin DIR] [--size MB] [--runs N] [--keep DIR] [--sweep]
 #                    [--plot FILE.svg] [--cpuinfo FILE] [--against REV]
-#                    [--pin WRITER,READER]
+#                    [--pin WRITER,READER] [--file-dir DIR]
 #
 # DIR holds stutter, minuscule, flatten, store_limit and pipe_size
 # (build/bench/bin by default). The output goes where users send it: to
 # /dev/null, into a pipe of 256 KiB, set for every writer alike, that cat
-# reads, and into a file in the folder the script works in. Then a sweep of
-# stutter's counts against the store limit, on the path the program picks and
-# on each path the processor has (BYTE_FILTERS_ISA), in a table of its own,
-# and on the pipe and into the file in another; --sweep times those alone,
-# and --plot also draws the first with gnuplot: output GB/s against the
-# count, a line for each path and one for the limit. FILE stands for
+# reads, and into a file in a folder of its own in --file-dir DIR, by
+# default in the first of the checkout's build folder, the temporary folder
+# and /var/tmp that is not tmpfs: on a disk's own file system, where most
+# users' files are, and which writes them differently from tmpfs. The table
+# names the file system, and says so where only tmpfs was found. Then a
+# sweep of stutter's counts against the store limit, on the path the program
+# picks and on each path the processor has (BYTE_FILTERS_ISA), in a table of
+# its own, and on the pipe and into the file in another; --sweep times
+# those alone, and --plot also draws the first with gnuplot: output GB/s
+# against the count, a line for each path and one for the limit. FILE stands for
 # /proc/cpuinfo, to see what the script does on another processor. --against
 # REV times this build's programs against those of REV alone: it builds REV's
 # programs in a git worktree of this checkout, which it removes afterwards,
@@ -38,6 +42,7 @@ plot=
 cpuinfo=/proc/cpuinfo
 against=
 writer= reader=
+file_dir=
 while [ $# -gt 0 ]; do
   case $1 in
     --bin) bin=$(cd "$2" && pwd); shift 2 ;;
@@ -49,7 +54,8 @@ while [ $# -gt 0 ]; do
     --cpuinfo) cpuinfo=$(cd "$(dirname "$2")" && pwd)/$(basename "$2"); shift 2 ;;
     --against) against=$2; shift 2 ;;
     --pin) writer="taskset -c ${2%,*} " reader="taskset -c ${2#*,} "; shift 2 ;;
-    *) echo "usage: $0 [--bin DIR] [--size MB] [--runs N] [--keep DIR] [--sweep] [--plot FILE.svg] [--cpuinfo FILE] [--against REV] [--pin WRITER,READER]" >&2; exit 2 ;;
+    --file-dir) file_dir=$(cd "$2" && pwd); shift 2 ;;
+    *) echo "usage: $0 [--bin DIR] [--size MB] [--runs N] [--keep DIR] [--sweep] [--plot FILE.svg] [--cpuinfo FILE] [--against REV] [--pin WRITER,READER] [--file-dir DIR]" >&2; exit 2 ;;
   esac
 done
 for tool in hyperfine /usr/bin/time ${writer:+taskset}; do
@@ -64,9 +70,24 @@ for program in "${programs[@]}"; do
   [ -x "$bin/$program" ] || { echo "$0: no $bin/$program; build first" >&2; exit 1; }
 done
 
+# The folder the file row writes in: a new one in DIR, or in the first of
+# the build folder, the temporary folder and /var/tmp that is not tmpfs.
+only_tmpfs=
+[ -n "$file_dir" ] || {
+  for dir in "$root/build" "${TMPDIR:-/tmp}" /var/tmp; do
+    [ -d "$dir" ] && [ -w "$dir" ] || continue
+    file_dir=${file_dir:-$dir}
+    [ "$(stat -f -c %T "$dir")" = tmpfs ] || { file_dir=$dir; break; }
+  done
+  [ -n "$file_dir" ] || { echo "$0: no folder to write the file row's file in; give --file-dir" >&2; exit 1; }
+  [ "$(stat -f -c %T "$file_dir")" != tmpfs ] || only_tmpfs=1
+}
+file_fs=$(stat -f -c %T "$file_dir")
+file_dir=$(mktemp -d -p "$file_dir" compare-file.XXXXXX)
+
 # What the script made and removes at its end: the worktree of REV and its
-# build, the file the programs wrote into, and the corpora unless they are
-# kept.
+# build, the file the programs wrote into and its folder, and the corpora
+# unless they are kept.
 tree=
 cleanup() {
   if [ -n "$tree" ]; then
@@ -74,7 +95,7 @@ cleanup() {
     rm -rf "$tree"
     git -C "$root" worktree prune
   fi
-  rm -f "$work/out.txt"
+  rm -rf "$file_dir"
   [ -n "$keep" ] || rm -rf "$work"
 }
 if [ -n "$keep" ]; then
@@ -119,14 +140,14 @@ to() {
   case $1 in
     null) echo "$writer$2 >/dev/null" ;;
     pipe) echo "$writer$sizer $pipe_bytes $2 | ${reader}cat >/dev/null" ;;
-    file) echo "$writer$2 >$work/out.txt" ;;
+    file) echo "$writer$2 >$file_dir/out.txt" ;;
   esac
 }
 where() {
   case $1 in
     null) echo "to /dev/null" ;;
     pipe) echo "into a $((pipe_bytes / 1024)) KiB pipe to cat" ;;
-    file) echo "into a file" ;;
+    file) echo "into a file on $file_fs${only_tmpfs:+ (the only file system found)}" ;;
   esac
 }
 

@@ -67,13 +67,23 @@ check() {
   tables=$out
 }
 check "this processor" "$1"
-for to in 'into a 256 KiB pipe to cat' 'into a file'; do
+for to in 'into a 256 KiB pipe to cat' 'into a file on [a-z0-9/]+( \(the only file system found\))?'; do
   for program in minuscule flatten 'stutter 1'; do
     grep -qE "^\| $program, text, $to, vs cat \| [0-9.]+ ms \| [0-9.]+ ms \| [0-9.]+ \|\$" <<<"$tables" ||
       { echo "this processor: no row for $program $to:"; echo "$tables"; status=1; }
   done
 done
-check "no vector extensions" "$1" --sweep --cpuinfo "$work/old"
+# By default the file goes into the build folder, unless that is tmpfs.
+build_fs=$(stat -f -c %T "$here/../build" 2>/dev/null || echo tmpfs)
+[ "$build_fs" = tmpfs ] || grep -qF "into a file on $build_fs, vs cat |" <<<"$tables" ||
+  { echo "the file row is not in the build folder, on $build_fs:"; echo "$tables"; status=1; }
+# The file row in the folder it is given, its file system named, and nothing
+# left there.
+mkdir "$work/files"
+check "no vector extensions" "$1" --sweep --cpuinfo "$work/old" --file-dir "$work/files"
+grep -qF "| count | into a 256 KiB pipe to cat | into a file on $(stat -f -c %T "$work/files")" <<<"$tables" ||
+  { echo "--file-dir: the file system is not named:"; echo "$tables"; status=1; }
+[ -z "$(ls -A "$work/files")" ] || { echo "--file-dir: left behind: $(ls -A "$work/files")"; status=1; }
 grep -q 'Not run.*avx2' <<<"$("$here/compare.sh" --bin "$1" --size 1 --runs 2 --keep "$work/corpus" --sweep --cpuinfo "$work/old" 2>/dev/null)" ||
   { echo "no vector extensions: the lacking paths are not named as not run"; status=1; }
 new=$("$here/compare.sh" --bin "$1" --size 1 --runs 2 --keep "$work/corpus" --sweep --cpuinfo "$work/new" 2>/dev/null)
