@@ -28,10 +28,11 @@ const programs::Tested* current_program = nullptr;
 
 [[noreturn]] void fail(const char* format, ...) {
     std::fprintf(stderr,
-                 "\nmismatch (%s, count %zu, read buffer %zu, output buffer %zu, %s, path %s, "
+                 "\nmismatch (%s, count %zu, read buffer %zu, output buffer %zu, %s, file at %lld, path %s, "
                  "%zu data bytes): ",
                  current_program->name, current->count, current->input_size, current->output_size,
                  current->terminal ? "terminal" : "not a terminal",
+                 current->position ? static_cast<long long>(*current->position) : -1LL,
                  current->isa ? filter::cpu::name(*current->isa) : "the program's own", current->data.size());
     va_list args;
     va_start(args, format);
@@ -123,6 +124,7 @@ Case decode(std::span<const uint8_t> bytes) {
     c.terminal = (flags & 1) != 0;
     if ((flags & 0x10) != 0) c.output_size *= 64;
     c.path = (flags >> 1) & 7u;
+    if (const unsigned file = flags >> 5; file != 0) c.position = (file - 1) * uint64_t{1001};
     const size_t low = in.next(), high = in.next();
     c.count = (low | high << 8) + 1;
     std::vector<uint8_t> steps(in.next());
@@ -181,6 +183,7 @@ void check(const programs::Tested& program, Case& c) {
     memory_io::RecordingSink sink;
     sink.answers = c.answers;
     sink.terminal = c.terminal;
+    sink.position = c.position;
     std::vector<uint8_t> input(c.input_size), output(c.output_size);
     const size_t most = c.data.size() * (program.model.counted ? c.count : 1);
     Watched watched(rule, sink.written, output, most);

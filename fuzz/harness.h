@@ -14,6 +14,9 @@
 //               bit 4: the output buffer is 64 times the size in byte 1
 //               (64 bytes to 16 KiB), room for the widest loops of large
 //               counts
+//               bits 5-7: k > 0: standard output is a regular file whose
+//               first byte lands at (k - 1) * 1001, so that writes are
+//               cut on its buffers; 0: a pipe
 //   bytes 3, 4  count - 1, little-endian, which only a program with a
 //               count reads                               (1 to 65536)
 //   then        n, and n read steps
@@ -51,6 +54,7 @@ struct Case {
     size_t input_size = 1;
     size_t output_size = 1;
     bool terminal = false;
+    std::optional<uint64_t> position;  // in the file standard output is, if it is one
     // Every vector path of a rule is checked, not only the one this
     // processor would pick.
     unsigned path = 0;                    // 0: the program's own choice

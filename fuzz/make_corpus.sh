@@ -39,6 +39,10 @@ for p in "${programs[@]}"; do
     seed $p/slow_input 8 32 0 2 '\xf1\x04\xf0\xf4\x02' '' "$text"
     seed $p/read_error 8 32 0 2 '\x06\xf2' '' 'HELLO world CAPS'
     seed $p/not_a_file 8 32 0 2 '\xf3' '' ''
+    # Into a file at 0 and at 1001, its writes cut on its buffers, one of
+    # them cut short and then failing.
+    seed $p/file_start 16 8 $((1 << 5)) 2 '\x0b\x02' '' "$text$text"
+    seed $p/file_odd 16 8 $((2 << 5)) 3 '\x0b\x02' '\x00\x02\x01\xf2' "$text$text"
     # Each of the rule's paths, by its place in the rule's list (four places
     # cover every list), over bytes long enough for wide stores, cut so
     # chunks end inside a vector.
