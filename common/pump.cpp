@@ -57,9 +57,9 @@ namespace {
 // Into a regular file, each write but the last before a wait ends where one
 // of the file's buffers does, counted from where the sink says the first
 // byte lands: the write after a short one takes only what reaches the next
-// boundary. A file system keeps a write of whole aligned blocks as whole
-// blocks of its page cache, and a write that starts and ends part-way
-// through them in many small pieces. A wrong start costs speed, not a byte.
+// boundary. Into ext4 such writes took as little as 0.73 of the time of the
+// same bytes cut as on a pipe (docs/performance.md, "Into a file on the
+// disk"). A wrong start costs speed, not a byte.
 class Output {
 public:
     Output(Sink& sink, std::span<uint8_t> storage, size_t buffer, std::optional<uint64_t> file_position)
