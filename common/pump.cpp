@@ -75,7 +75,7 @@ public:
     }
 
     // Writes what is due, before the program waits for input: a buffer at a
-    // time while more than a small rest would be left after it.
+    // time while an eighth of one or more would be left after it.
     int settle() {
         for (size_t due = used_ - held_; due >= buffer_ + buffer_ / small_rest_divisor; due -= buffer_)
             if (int error = emit(buffer_)) return error;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include <fcntl.h>
@@ -108,7 +109,13 @@ TEST(Programs, AnswerHelpAndVersionWithoutReading) {
             } else {
                 EXPECT_EQ(lines.front().rfind("Usage: " + name, 0), 0u) << out;
                 EXPECT_NE(out.find("flushed"), std::string::npos) << out;
-                EXPECT_EQ(lines.back(), "Full documentation: man " + name);
+                // The page it names in the build folder is there.
+                ASSERT_GE(lines.size(), 2u);
+                EXPECT_EQ(lines[lines.size() - 2],
+                          "Full documentation: man " + name + ", once installed; before that, in the");
+                EXPECT_EQ(lines.back(), "build folder: man -l man/" + name + ".1");
+                EXPECT_TRUE(std::ifstream(std::string(FILTERS_BIN_DIR) + "/../man/" + name + ".1"))
+                    << "no man/" << name << ".1";
                 // Whole lines, in order.
                 size_t at = 0;
                 for (const std::string& line :
