@@ -7,6 +7,7 @@
 // install puts them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -234,11 +235,18 @@ TEST(Texts, ThePagesCutTheWritesAsTheReadmeSays) {
     }
 }
 
-// Where the rendered page `file` sends its reader for the documents.
+// Where the rendered page `file` sends its reader for the documents. groff
+// is the build machine's, started by the shell, not as the programs are,
+// which a cross build starts under the emulator.
 std::string documents_sentence(const std::string& file) {
-    const process::Transcript shown = process::run({FILTERS_GROFF, "-man", "-Tascii", "-P-cbou", file}, "");
-    EXPECT_EQ(shown.err, "") << file;
-    const std::string read = as_read(shown.out);
+    const std::string command = std::string("'") + FILTERS_GROFF + "' -man -Tascii -P-cbou '" + file + "' 2>&1";
+    std::string shown;
+    if (FILE* groff = popen(command.c_str(), "r")) {
+        char part[4096];
+        for (size_t n; (n = fread(part, 1, sizeof part, groff)) > 0;) shown.append(part, n);
+        EXPECT_EQ(pclose(groff), 0) << command << ":\n" << shown;
+    }
+    const std::string read = as_read(shown);
     const size_t start = read.find("The measurements are in"), end = read.find(". ", start);
     return start == read.npos ? "" : read.substr(start, end + 1 - start);
 }
