@@ -87,7 +87,10 @@ void ended(pid_t pid, const Exit& exit) {
     Record& w = record();
     std::lock_guard<std::mutex> hold(w.lock);
     for (size_t k = 0; k < w.pids.size(); ++k)
-        if (w.pids[k] == pid) w.children[k] = {w.children[k].argv, w.children[k].out, w.children[k].err, true, exit};
+        if (w.pids[k] == pid) {
+            w.children[k].ended = true;
+            w.children[k].exit = exit;
+        }
 }
 
 Exit status_of(int status) {

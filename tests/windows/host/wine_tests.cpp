@@ -4,6 +4,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <functional>
@@ -90,11 +91,10 @@ public:
                 ADD_FAILURE() << "exception: " << e.what();
             }
         }
-        const std::vector<process::Seen> children = process::seen();
         bool failed = false;
         for (int k = 0; k < failures.size(); ++k) failed = failed || failures.GetTestPartResult(k).failed();
         if (!failed) return;
-        for (const process::Seen& child : children)
+        for (const process::Seen& child : process::seen())
             if (wine_did_not_start(child)) {
                 ++count;
                 std::printf("wine did not start%s (status 1, no output%s): the case runs again\n",
@@ -172,9 +172,9 @@ TEST(WineDriver, RunsACaseAgainOnceWhereWineDidNotStart) {
     EXPECT_EQ(failures_of([&] { mine.run([&] { pipe_checks::expect_gives(fake(once), "ab\n", "ab\n"); }); }), 0);
     EXPECT_EQ(mine.count, 1);
     EXPECT_GT(failures_of([&] { mine.run([&] { pipe_checks::expect_gives(fake("exit 1"), "ab\n", "ab\n"); }); }), 0);
-    EXPECT_EQ(mine.count, 2) << "run again once, not more";
+    EXPECT_EQ(mine.count, 2) << "run again more than once";
     EXPECT_GT(failures_of([&] { mine.run([&] { pipe_checks::expect_gives(fake("echo ba"), "ab\n", "ab\n"); }); }), 0);
-    EXPECT_EQ(mine.count, 2) << "a case that failed otherwise run again";
+    EXPECT_EQ(mine.count, 2) << "a case that failed otherwise was run again";
     unlink(marker.c_str());
     rmdir(folder);
 }
