@@ -22,8 +22,8 @@
 # against the count, a line for each path and one for the limit. FILE stands for
 # /proc/cpuinfo, to see what the script does on another processor. --against
 # REV times this build's programs against those of REV alone: it builds REV's
-# programs in a git worktree of this checkout, which it removes afterwards,
-# and prints the new/old ratio for stutter's counts and for minuscule and
+# programs from an archive of REV unpacked in a temporary folder, so that the
+# checkout is left as it was, and prints the new/old ratio for stutter's counts and for minuscule and
 # flatten, on each destination, runs of the two (and the store limit, or cat
 # for minuscule and flatten) taken in turns. --pin runs the writer and the
 # pipe's reader of the rows that name a destination each on that processor.
@@ -85,16 +85,12 @@ only_tmpfs=
 file_fs=$(stat -f -c %T "$file_dir")
 file_dir=$(mktemp -d -p "$file_dir" compare-file.XXXXXX)
 
-# What the script made and removes at its end: the worktree of REV and its
+# What the script made and removes at its end: the sources of REV and their
 # build, the file the programs wrote into and its folder, and the corpora
 # unless they are kept.
 tree=
 cleanup() {
-  if [ -n "$tree" ]; then
-    git -C "$root" worktree remove --force "$tree/src" 2>/dev/null || true
-    rm -rf "$tree"
-    git -C "$root" worktree prune
-  fi
+  [ -z "$tree" ] || rm -rf "$tree"
   rm -rf "$file_dir"
   [ -n "$keep" ] || rm -rf "$work"
 }
@@ -292,8 +288,8 @@ if [ -n "$against" ]; then
   commit=$(git -C "$root" rev-parse --verify --quiet "$against^{commit}") ||
     { echo "$0: no commit $against" >&2; exit 1; }
   tree=$(mktemp -d)
-  echo "building the programs of $against in a worktree at $tree/src" >&2
-  if ! { git -C "$root" worktree add --detach --quiet "$tree/src" "$commit" &&
+  echo "building the programs of $against in $tree/src" >&2
+  if ! { mkdir "$tree/src" && git -C "$root" archive "$commit" | tar -x -C "$tree/src" &&
          (cd "$tree/src" && cmake --preset programs -B "$tree/build" &&
           cmake --build "$tree/build" --target stutter minuscule flatten --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}")
        } >"$tree/build.log" 2>&1; then

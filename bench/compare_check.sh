@@ -3,8 +3,8 @@
 # on one without the vector extensions or with all of them: a tiny corpus and
 # two runs each, so the figures mean nothing.
 # With --against, the comparison with a commit instead: against HEAD, which
-# it builds, a ratio for every row on every destination, and no worktree
-# left behind.
+# it builds outside the checkout, a ratio for every row on every destination,
+# and nothing left behind.
 # Usage: compare_check.sh BIN_DIR [--against]
 set -euo pipefail
 for tool in hyperfine /usr/bin/time; do
@@ -15,6 +15,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 if [ "${2:-}" = --against ]; then
   git -C "$here" rev-parse --verify --quiet HEAD >/dev/null || { echo "not a git checkout"; exit 77; }
+  trees=$(git -C "$here" worktree list --porcelain)
   out=$("$here/compare.sh" --bin "$1" --size 1 --runs 2 --keep "$work/corpus" --against HEAD 2>"$work/err") ||
     { echo "compare.sh --against failed:"; cat "$work/err"; exit 1; }
   status=0
@@ -38,13 +39,12 @@ if [ "${2:-}" = --against ]; then
   done
   grep -qE '^(More than 5% slower than HEAD: |Nowhere more than 5% slower than HEAD)' <<<"$out" ||
     { echo "no verdict against HEAD"; status=1; }
-  # Its own worktree gone, from the disk and from git's list (other
-  # worktrees of the checkout may come and go meanwhile).
-  tree=$(sed -n 's/^building the programs of HEAD in a worktree at //p' "$work/err")
+  # HEAD's sources and build gone, and the checkout's worktrees as they were.
+  tree=$(sed -n 's/^building the programs of HEAD in //p' "$work/err")
   [ -n "$tree" ] || { echo "compare.sh did not say where it built HEAD"; status=1; }
-  if [ -e "$tree" ] || git -C "$here" worktree list --porcelain | grep -qxF "worktree $tree"; then
-    echo "compare.sh left its worktree $tree behind"; status=1
-  fi
+  [ ! -e "$tree" ] || { echo "compare.sh left $tree behind"; status=1; }
+  [ "$(git -C "$here" worktree list --porcelain)" = "$trees" ] ||
+    { echo "the checkout's worktrees changed:"; git -C "$here" worktree list; status=1; }
   [ "$status" = 0 ] || echo "$out"
   exit $status
 fi

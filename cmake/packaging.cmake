@@ -26,10 +26,21 @@ set(FILTERS_BUG_REPORTS "" CACHE STRING "Where --help and the manual pages send 
 
 include(${PROJECT_SOURCE_DIR}/cmake/changelog.cmake)
 
-# The manual pages carry the project's version and the release date.
+# The manual pages carry the project's version and the release date, and
+# the documents' folder: a relative CMAKE_INSTALL_DOCDIR as it lies beside
+# each prefix's bin, an absolute one as it is.
+function(filters_configure_pages folder)
+  set(FILTERS_DOCDIR_IS_ABSOLUTE 0)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_DOCDIR}")
+    set(FILTERS_DOCDIR_IS_ABSOLUTE 1)
+  endif()
+  foreach(program IN LISTS FILTERS_PROGRAMS)
+    configure_file(${PROJECT_SOURCE_DIR}/man/${program}.1.in ${folder}/${program}.1 @ONLY)
+  endforeach()
+endfunction()
+filters_configure_pages(${PROJECT_BINARY_DIR}/man)
 set(FILTERS_MAN_PAGES)
 foreach(program IN LISTS FILTERS_PROGRAMS)
-  configure_file(${PROJECT_SOURCE_DIR}/man/${program}.1.in ${PROJECT_BINARY_DIR}/man/${program}.1 @ONLY)
   list(APPEND FILTERS_MAN_PAGES ${PROJECT_BINARY_DIR}/man/${program}.1)
 endforeach()
 

@@ -124,9 +124,9 @@ int help(const Program& program) {
     text.add(program.name);
     text.add(".txt, beside this program.\n");
 #else
-    text.add("Full documentation: man ");
-    text.add(program.name);
-    text.add("\n");
+    // man finds the page once it is installed; the build leaves it in man/.
+    text.add({"Full documentation: man ", program.name, ", once installed; before that, in the\n",
+              "build folder: man -l man/", program.name, ".1\n"});
 #endif
     return answer(program.name, text.bytes());
 }

@@ -87,7 +87,7 @@ public:
     }
 
     // Writes what is due, before the program waits for input: a buffer at a
-    // time, the first only up to a boundary, while more than a small rest
+    // time, the first only up to a boundary, while an eighth of one or more
     // would be left after it.
     int settle() {
         for (size_t due = used_ - held_, cut; due >= (cut = to_boundary()) + buffer_ / small_rest_divisor; due -= cut)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The manual pages: groff finds nothing to warn about, no line is wider than
-# 80 columns, each names the project's version and gives the line --version
-# writes, and every printf example in them gives the output the page shows.
+# The manual pages: groff finds nothing to warn about, and mandoc's lint
+# nothing at all; no line is wider than 80 columns, and none is stretched;
+# each names the project's version and gives the line --version writes, and
+# every printf example in them gives the output the page shows.
 # They name a place for bug reports only where the build was told one, in
 # FILTERS_BUG_REPORTS, and no placeholder address. At any width, in groff and
 # mandoc, the messages they quote are whole, as the programs write them, and
@@ -36,6 +37,21 @@ for page in "$@"; do
             status=1
         fi
     done
+    # Ragged right: justified, a line before a name that must stay whole
+    # would be stretched wide. Outside the literal blocks no line has a run of
+    # three spaces between words, but for a tag before its paragraph's indent.
+    sed '/^\.EX/,/^\.EE/d; /^\.nf/,/^\.fi/d' "$page" > "$work/prose.1"
+    for form in 0 1; do
+        if groff -man -Tascii -P-cbou -rLL=80n -rWI="$form" "$work/prose.1" | grep -v '([0-9])$' \
+            | sed -E 's/^ *//; s/^[^ ]+ {3,}//' | grep -nE '[^ ] {3,}[^ ]'; then
+            echo "$name: words stretched apart at 80 columns (-rWI=$form)"
+            status=1
+        fi
+    done
+    if command -v mandoc >/dev/null && lint=$(mandoc -T lint -W all "$page" 2>&1; true) && [ -n "$lint" ]; then
+        printf '%s: mandoc -T lint -W all:\n%s\n' "$name" "$lint"
+        status=1
+    fi
     # EXIT STATUS names every way to status 1, the unknown instruction set too.
     if ! groff -man -Tascii -P-cbou "$page" | sed -n '/^EXIT STATUS/,/^[A-Z]/p' | grep -q BYTE_FILTERS_ISA; then
         echo "$name: EXIT STATUS says nothing of BYTE_FILTERS_ISA"

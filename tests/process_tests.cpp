@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include <fcntl.h>
@@ -108,7 +109,13 @@ TEST(Programs, AnswerHelpAndVersionWithoutReading) {
             } else {
                 EXPECT_EQ(lines.front().rfind("Usage: " + name, 0), 0u) << out;
                 EXPECT_NE(out.find("flushed"), std::string::npos) << out;
-                EXPECT_EQ(lines.back(), "Full documentation: man " + name);
+                // The page it names in the build folder is there.
+                ASSERT_GE(lines.size(), 2u);
+                EXPECT_EQ(lines[lines.size() - 2],
+                          "Full documentation: man " + name + ", once installed; before that, in the");
+                EXPECT_EQ(lines.back(), "build folder: man -l man/" + name + ".1");
+                EXPECT_TRUE(std::ifstream(std::string(FILTERS_BIN_DIR) + "/../man/" + name + ".1"))
+                    << "no man/" << name << ".1";
                 // Whole lines, in order.
                 size_t at = 0;
                 for (const std::string& line :
@@ -159,16 +166,26 @@ TEST(FlushPoints, AtEachPauseTheReaderHasWhatTheModelWrote) {
 
 // The same into a regular file, read as the program writes it: at the file's
 // start, appended to by `>>` after 1000 bytes, and after 1001 bytes a shell
-// wrote before it, where the writes are cut on the file's buffers.
-TEST(FlushPoints, AtEachPauseAFileHoldsWhatTheModelWrote) {
-    const pipe_checks::File files[] = {{"", false}, {std::string(1000, '<'), true}, {std::string(1001, '<'), false}};
-    for (const pipe_checks::File& file : files)
-        for (const Tested& program : programs::all) {
-            std::vector<std::string> argv = {file_of(program)};
-            if (program.model.counted) argv.push_back("3");
-            pipe_checks::check_pauses_into_file(argv, program.model, 3, pauses::pieces(program.model, 3), file);
-        }
+// wrote before it, where the writes are cut on the file's buffers. A test
+// for each, as each takes seconds of pauses.
+class IntoAFile : public testing::TestWithParam<pipe_checks::File> {};
+
+TEST_P(IntoAFile, AtEachPauseTheFileHoldsWhatTheModelWrote) {
+    for (const Tested& program : programs::all) {
+        std::vector<std::string> argv = {file_of(program)};
+        if (program.model.counted) argv.push_back("3");
+        pipe_checks::check_pauses_into_file(argv, program.model, 3, pauses::pieces(program.model, 3), GetParam());
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(FlushPoints, IntoAFile,
+                         testing::Values(pipe_checks::File{"", false}, pipe_checks::File{std::string(1000, '<'), true},
+                                         pipe_checks::File{std::string(1001, '<'), false}),
+                         [](const testing::TestParamInfo<pipe_checks::File>& file) {
+                             return file.param.before.empty() ? std::string("AtItsStart")
+                                    : file.param.append ? "AppendedAfter" + std::to_string(file.param.before.size())
+                                                        : "WrittenAfter" + std::to_string(file.param.before.size());
+                         });
 
 // The flush points as each program's own rules name them, written out by
 // hand, so that a model that drifted from them is caught here too.

@@ -258,6 +258,29 @@ TEST(Pump, AShortOrFailedRealignedWriteLosesAndDoublesNothing) {
     }
 }
 
+// Before a wait, what is due leaves a buffer at a time while an eighth of
+// one or more would be left, and in one write where less would: a part of a
+// line held, then the rest of the line.
+TEST(Pump, TheLastWriteBeforeAWaitTakesLessThanAnEighthMore) {
+    constexpr size_t buffer = 64;
+    for (size_t held : {buffer / 8, buffer / 8 - 1}) {
+        SCOPED_TRACE(testing::Message() << held << " bytes held");
+        filter::Rule& rule = model_check::build(programs::named("stutter"), 1, model_check::picked);
+        std::vector<uint8_t> in(buffer), out(filter::output_storage(buffer));
+        memory_io::ScriptedSource source;
+        source.pieces.push_back({std::string(held, 'x')});
+        source.pieces.push_back({std::string(buffer - 1, 'y') + "\n"});
+        memory_io::RecordingSink sink;
+        sink.gathers = true;
+        std::vector<size_t> writes;
+        sink.on_write = [&](std::span<const uint8_t> from) { writes.push_back(from.size()); };
+        ASSERT_EQ(filter::pump(rule, source, sink, in, out, buffer).outcome, filter::Outcome::done);
+        const std::vector<size_t> expected =
+            held == buffer / 8 ? std::vector<size_t>{buffer, held} : std::vector<size_t>{buffer + held};
+        EXPECT_EQ(writes, expected);
+    }
+}
+
 // minuscule and stutter at the count 1 make one byte of each byte in its
 // place, so their chunks are read straight into the output storage, which
 // flatten's and the other counts' never are (flatten's copy measured

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# NEWS.md is the one changelog: its newest entry is this version, its dates
-# go back in time, and what is made of it says the same: the Debian and RPM
+# NEWS.md is the one changelog: its newest entry is this version, or an
+# entry "Unreleased" above it, which no package's changelog has; its dates go
+# back in time, and what is made of it says the same: the Debian and RPM
 # changelogs (with the weekday of each date right), the manual pages' date.
 # The README links to it.
 # Usage: release_notes.sh SOURCE_DIR BUILD_DIR VERSION
@@ -17,12 +18,12 @@ while read -r line; do
     date -u -d "${BASH_REMATCH[2]}" >/dev/null 2>&1 || fail "NEWS.md: no such date in '$line'"
     [[ ${BASH_REMATCH[2]} < $previous ]] || fail "NEWS.md: '$line' is not older than the entry above it"
     previous=${BASH_REMATCH[2]}
-done < <(grep '^## ' "$news")
-top=$(grep -m1 '^## ' "$news")
+done < <(grep '^## ' "$news" | sed '1{/^## Unreleased$/d}')
+top=$(grep '^## ' "$news" | grep -vxm1 '## Unreleased')
 [ "${top#\#\# }" = "$version (${top##* (}" ] || fail "NEWS.md's newest entry is '$top', the project is $version"
 released=${top##* (}
 released=${released%)}
-items=$(awk '/^## / { n++ } n == 1 && /^- / { c++ } END { print c + 0 }' "$news")
+items=$(awk '/^## [0-9]/ { n++ } n == 1 && /^- / { c++ } END { print c + 0 }' "$news")
 [ "$items" -gt 0 ] || fail "NEWS.md's newest entry has no item"
 
 debian=$build/debian/changelog

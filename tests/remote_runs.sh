@@ -10,6 +10,14 @@ source "$(dirname "$0")/helpers.sh"
 sshd=$(command -v sshd || echo /usr/sbin/sshd)
 # parallel copies --basefile with rsync.
 need "$sshd" ssh ssh-keygen parallel rsync
+# A build without the network, as under unshare -n, may have no loopback
+# either: skipped, as without sshd. A port that nothing listens on refuses
+# the connection where loopback works.
+if ! refused=$(timeout 10 bash -c 'exec 3<>/dev/tcp/127.0.0.1/1' 2>&1) && [[ $refused != *"Connection refused"* ]]; then
+    echo "loopback is unusable here, so no sshd can be reached on 127.0.0.1:"
+    printf '%s\n' "${refused:-no answer in 10 s}" | tail -n 1
+    exit 77
+fi
 make_work
 sshd_pid='' pids=()
 # Without sshd the checks still running end soon; they write into $work.
@@ -74,7 +82,11 @@ EOF
     wait "$sshd_pid" || true
     sshd_pid=''
 done
-[ -n "$port" ] || { cat "$work/sshd.log"; fail "sshd would not start"; }
+if [ -z "$port" ]; then
+    cat "$work/sshd.log"
+    echo "sshd would not start here, so there is nothing to run on"
+    exit 77
+fi
 echo "sshd $sshd_pid on 127.0.0.1 port $port"
 
 ssh_command="ssh -F /dev/null -p $port -i $work/user_key -o IdentitiesOnly=yes -o BatchMode=yes"

@@ -2,8 +2,12 @@
 // size wherever the README, the manual pages, the Windows README and the
 // benchmarks give it, and the instruction sets' names against those the
 // built programs list on this architecture, and each program's own paths.
+// And the texts against each other: the pages' sentence on how the writes
+// are cut is the README's; the documents' folder they name is where the
+// install puts them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -177,5 +181,96 @@ TEST(Texts, NameEachProgramsOwnPaths) {
     }
 }
 #endif
+
+// Words as a reader sees them, from Markdown or from a page's source: no
+// backticks, roff's escapes for a space, a minus, no hyphenation and its
+// quotes read, the lines joined.
+std::string as_read(std::string text) {
+    static const std::vector<std::pair<std::regex, std::string>> marks = {
+        {std::regex("`"), ""},      {std::regex(R"(\\ )"), " "},    {std::regex(R"(\\-)"), "-"},
+        {std::regex(R"(\\%)"), ""}, {std::regex(R"(\\\(aq)"), "'"}, {std::regex(R"(\s+)"), " "}};
+    for (const auto& [mark, replacement] : marks) text = std::regex_replace(text, mark, replacement);
+    return text;
+}
+
+// The sentence of `text` that holds `words`, as read; empty where none does.
+std::string sentence_with(const std::string& text, const std::string& words) {
+    const std::string read = as_read(text);
+    const size_t at = read.find(words);
+    if (at == read.npos) return "";
+    const size_t start = read.rfind(". ", at), end = read.find(". ", at);
+    return read.substr(start == read.npos ? 0 : start + 2, end == read.npos ? read.npos : end + 1 - (start + 2));
+}
+
+// A page's source as text: a font macro's words, set together as
+// alternating fonts set them; no other request.
+std::string roff_text(const std::string& source) {
+    static const std::regex font(R"(\.[BI] (.*))"), fonts(R"(\.(?:BR|RB|IR|RI|BI|IB) (\S+) (\S+))");
+    std::string text;
+    for (const std::string& line : lines_of(source)) {
+        std::smatch words;
+        if (std::regex_match(line, words, font)) {
+            text += words[1].str() + "\n";
+        } else if (std::regex_match(line, words, fonts)) {
+            text += words[1].str() + words[2].str() + "\n";
+        } else if (line.rfind('.', 0) != 0) {
+            text += line + "\n";
+        }
+    }
+    return text;
+}
+
+// Each page's Flushing says how the writes are cut in the README's words:
+// into anything, and into a regular file.
+TEST(Texts, ThePagesCutTheWritesAsTheReadmeSays) {
+    const std::string readme = source("README.md");
+    const size_t from = readme.find("### Flush points"), to = readme.find("\n#", from + 1);
+    ASSERT_NE(from, readme.npos) << "README.md has no \"Flush points\"";
+    for (const std::string words : {"a system call per byte", "Into a regular file"}) {
+        const std::string said = sentence_with(readme.substr(from, to - from), words);
+        ASSERT_FALSE(said.empty()) << "README.md, \"Flush points\": no sentence with \"" << words << "\"";
+        for (const std::string& page : pages()) {
+            const std::string text = source(page);
+            const size_t start = text.find(".SS Flushing"), end = text.find("\n.SS ", start + 1);
+            ASSERT_NE(start, text.npos) << page << " has no Flushing";
+            EXPECT_EQ(sentence_with(roff_text(text.substr(start, end - start)), words), said) << page << ", Flushing";
+        }
+    }
+}
+
+// Where the rendered page `file` sends its reader for the documents. groff
+// is the build machine's, started by the shell, not as the programs are,
+// which a cross build starts under the emulator.
+std::string documents_sentence(const std::string& file) {
+    const std::string command = std::string("'") + FILTERS_GROFF + "' -man -Tascii -P-cbou '" + file + "' 2>&1";
+    std::string shown;
+    if (FILE* groff = popen(command.c_str(), "r")) {
+        char part[4096];
+        for (size_t n; (n = fread(part, 1, sizeof part, groff)) > 0;) shown.append(part, n);
+        EXPECT_EQ(pclose(groff), 0) << command << ":\n" << shown;
+    }
+    const std::string read = as_read(shown);
+    const size_t start = read.find("The measurements are in"), end = read.find(". ", start);
+    return start == read.npos ? "" : read.substr(start, end + 1 - start);
+}
+
+// The pages name the documents' folder as CMAKE_INSTALL_DOCDIR gives it:
+// one relative to the prefix beside the prefix's bin, an absolute one as it is.
+TEST(Texts, ThePagesNameTheDocumentsFolder) {
+    if (std::string(FILTERS_GROFF).empty()) GTEST_SKIP() << "groff is not installed";
+    auto expected = [](const std::string& docdir) {
+        const std::string where = docdir[0] == '/'
+                                      ? "in " + docdir + "."
+                                      : "in " + docdir + " of the folder that holds their bin, so in /usr/" + docdir +
+                                            " for programs in /usr/bin.";
+        return "The measurements are in docs/remote.md, among the documents installed with the programs: " + where;
+    };
+    for (const Tested& program : programs::all) {
+        const std::string page = std::string("/") + program.name + ".1";
+        EXPECT_EQ(documents_sentence(FILTERS_PAGES + page), expected(FILTERS_DOCDIR)) << page;
+        EXPECT_EQ(documents_sentence(FILTERS_ABSOLUTE_DOCDIR_PAGES + page), expected(FILTERS_ABSOLUTE_DOCDIR))
+            << page << ", with CMAKE_INSTALL_DOCDIR=" << FILTERS_ABSOLUTE_DOCDIR;
+    }
+}
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -64,6 +65,16 @@ inline void expect_same(std::string_view got, std::string_view wanted, const cha
                   << escaped(got.substr(at, 20)) << "\", not \"" << escaped(wanted.substr(at, 20)) << "\"";
 }
 
+// Writes `bytes` into a child's input from a thread of the test's; a child
+// gone before it read them shows in what it wrote, not as an exception that
+// would end the test program.
+inline void feed(int fd, const std::string& bytes) {
+    try {
+        process::write_all(fd, bytes);
+    } catch (const std::exception&) {
+    }
+}
+
 struct Held {
     std::vector<std::string> argv;
     std::string in;
@@ -94,7 +105,7 @@ inline void check_held(const Held& c, const Expected& expected = as_written,
     const std::string released = expected(c.released);
     process::Child child = process::spawn(c.argv);
     // From a thread, so that a program writing early cannot block the test.
-    std::thread feeder([&] { process::write_all(child.in, c.in); });
+    std::thread feeder([&] { feed(child.in, c.in); });
     // Whole buffers of output would drown the report: only where they differ.
     expect_same(process::read_some(child.out, released.size(), limit), released, "released at once");
     feeder.join();
@@ -128,7 +139,7 @@ inline void check_pauses(const std::vector<std::string>& argv, const reference::
         stdio.feed(piece);
         const std::string due = expected(std::string_view(stdio.output).substr(0, stdio.written));
         // From a thread, so that a program writing early cannot block the test.
-        std::thread feeder([&] { process::write_all(child.in, piece); });
+        std::thread feeder([&] { feed(child.in, piece); });
         const std::string got = process::read_some(child.out, due.size() - arrived, limit);
         feeder.join();
         const bool same = got == std::string_view(due).substr(arrived);
@@ -156,6 +167,10 @@ struct File {
     std::string before;
     bool append;
 };
+// As a test's parameter: how many bytes came before, and how.
+inline void PrintTo(const File& file, std::ostream* out) {
+    *out << file.before.size() << " bytes before" << (file.append ? ", appended to" : "");
+}
 
 // The size of the file open on `fd`.
 inline size_t size_of(int fd) {

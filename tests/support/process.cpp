@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -38,6 +40,64 @@ bool readable(int fd, std::chrono::steady_clock::time_point deadline) {
     return n > 0;
 }
 
+// The children since the last watch(), and which of them each descriptor
+// of ours reads from (true: its standard error).
+struct Record {
+    bool on = false;
+    std::mutex lock;
+    std::vector<Seen> children;
+    std::vector<pid_t> pids;
+    std::map<int, std::pair<size_t, bool>> reads;
+};
+Record& record() {
+    static Record w;
+    return w;
+}
+
+void watched(pid_t pid, const std::vector<std::string>& argv, int out, int err) {
+    Record& w = record();
+    std::lock_guard<std::mutex> hold(w.lock);
+    if (!w.on) return;
+    w.children.push_back({argv, 0, {}, false, {}});
+    w.pids.push_back(pid);
+    if (out >= 0) w.reads[out] = {w.children.size() - 1, false};
+    w.reads[err] = {w.children.size() - 1, true};
+}
+
+void unwatched(int fd) {
+    Record& w = record();
+    std::lock_guard<std::mutex> hold(w.lock);
+    w.reads.erase(fd);
+}
+
+void arrived(int fd, const char* bytes, size_t n) {
+    Record& w = record();
+    std::lock_guard<std::mutex> hold(w.lock);
+    auto at = w.reads.find(fd);
+    if (at == w.reads.end()) return;
+    Seen& child = w.children[at->second.first];
+    if (!at->second.second) {
+        child.out += n;
+    } else if (child.err.size() < 4096) {
+        child.err.append(bytes, std::min(n, 4096 - child.err.size()));
+    }
+}
+
+void ended(pid_t pid, const Exit& exit) {
+    Record& w = record();
+    std::lock_guard<std::mutex> hold(w.lock);
+    for (size_t k = 0; k < w.pids.size(); ++k)
+        if (w.pids[k] == pid) {
+            w.children[k].ended = true;
+            w.children[k].exit = exit;
+        }
+}
+
+Exit status_of(int status) {
+    if (WIFEXITED(status)) return {true, WEXITSTATUS(status), 0};
+    return {false, -1, WTERMSIG(status)};
+}
+
 }  // namespace
 
 void Child::close_input() {
@@ -46,7 +106,10 @@ void Child::close_input() {
 }
 
 void Child::close_output() {
-    if (out >= 0) close(out);
+    if (out >= 0) {
+        unwatched(out);
+        close(out);
+    }
     out = -1;
 }
 
@@ -92,6 +155,7 @@ Child spawn(const std::vector<std::string>& argv, const Options& options) {
     }
     for (int fd : {in[0], out[1], err[1]})
         if (fd >= 0) close(fd);
+    watched(pid, argv, out[0], err[0]);
     return {pid, in[1], out[0], err[0]};
 }
 
@@ -132,6 +196,7 @@ std::string read_some(int fd, size_t size, milliseconds limit) {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         got.append(buf, static_cast<size_t>(n));
+        arrived(fd, buf, static_cast<size_t>(n));
     }
     return got;
 }
@@ -160,12 +225,13 @@ Exit wait(Child& child, milliseconds limit) {
         if (std::chrono::steady_clock::now() > deadline) {
             kill(child.pid, SIGKILL);
             waitpid(child.pid, &status, 0);
+            ended(child.pid, {});
             return {};
         }
         std::this_thread::sleep_for(milliseconds(5));
     }
-    if (WIFEXITED(status)) return {true, WEXITSTATUS(status), 0};
-    return {false, -1, WTERMSIG(status)};
+    ended(child.pid, status_of(status));
+    return status_of(status);
 }
 
 Transcript run(const std::vector<std::string>& argv, const std::string& input) {
@@ -187,6 +253,43 @@ Transcript run(const std::vector<std::string>& argv, const std::string& input) {
     child.close_output();
     close(child.err);
     return transcript;
+}
+
+std::vector<Seen> seen() {
+    Record& w = record();
+    std::vector<pid_t> pids;
+    {
+        std::lock_guard<std::mutex> hold(w.lock);
+        for (size_t k = 0; k < w.pids.size(); ++k)
+            if (!w.children[k].ended) pids.push_back(w.pids[k]);
+    }
+    // A check that stopped early leaves its children unwaited: one that has
+    // ended, or ends within the moment, says how; the others are killed, as
+    // nothing is left to read them.
+    auto deadline = std::chrono::steady_clock::now() + milliseconds(2000);
+    for (pid_t pid : pids) {
+        int status = 0;
+        pid_t r;
+        while ((r = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(milliseconds(5));
+        if (r == pid) {
+            ended(pid, status_of(status));
+        } else if (r == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+    }
+    std::lock_guard<std::mutex> hold(w.lock);
+    return w.children;
+}
+
+void watch() {
+    Record& w = record();
+    std::lock_guard<std::mutex> hold(w.lock);
+    w.on = true;
+    w.children.clear();
+    w.pids.clear();
+    w.reads.clear();
 }
 
 }  // namespace process

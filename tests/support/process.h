@@ -69,4 +69,20 @@ struct Transcript {
 // Runs to the end with `input` on a pipe, collecting standard output and error.
 Transcript run(const std::vector<std::string>& argv, const std::string& input);
 
+// What the test saw of a child: how many bytes it read of the child's
+// standard output, what of its standard error, and how it ended. The Windows
+// tests' driver tells by it where wine failed to start a program.
+struct Seen {
+    std::vector<std::string> argv;
+    size_t out = 0;
+    std::string err;
+    bool ended = false;  // whether `exit` is known
+    Exit exit;
+};
+// Records the children started from now on, and forgets those before.
+void watch();
+// The children started since `watch`, those not yet waited for given a
+// moment to end.
+std::vector<Seen> seen();
+
 }  // namespace process

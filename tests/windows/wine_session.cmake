@@ -8,7 +8,10 @@ function(filters_wine_session)
     set_property(DIRECTORY PROPERTY FILTERS_WINE_SESSION ON)
     add_test(NAME wine_start COMMAND ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/wine-session start)
     add_test(NAME wine_stop COMMAND ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/wine-session stop)
-    set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine)
+    # Making a new prefix takes wineboot 6 to 12 s on a quiet machine, more
+    # than a tenth of a test's time.
+    math(EXPR wine_start_timeout "5 * ${filters_test_timeout}")
+    set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine TIMEOUT ${wine_start_timeout})
     set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine)
     set_property(TEST wine_start wine_stop APPEND PROPERTY ENVIRONMENT ${filters_wine_env})
   endif()
