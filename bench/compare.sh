@@ -228,20 +228,21 @@ peak "peak memory, text: flatten vs tr" text.txt "$B/flatten" "tr A-Z a-z"
 
 # The paths the programs know, as an unknown name makes them list them, and
 # of those the ones this processor has, by the flags /proc/cpuinfo gives:
-# what each path needs, as the registry in common/cpu.h lists it, spelled as
-# the kernel spells it. A path whose features the script cannot find is
-# taken to be missing, not timed as if this processor had it.
+# what each path needs, as the registry in simd/paths.h lists it, spelled as
+# the feature tables in common/cpu.h say the kernel spells it. A path whose
+# features the script cannot find is taken to be missing, not timed as if
+# this processor had it.
 flags=" $(awk -F': ' '/^(flags|Features)[[:space:]]*:/ { print $2; exit }' "$cpuinfo") "
 needs() {
-  local features
-  case $1 in
-    baseline) return ;;
-    neon) echo asimd; return ;;
-  esac
-  features=$(awk -v start="#define FILTERS_FEATURES_$1(" 'index($0, start) == 1 { on = 1 }
-      on { print; if ($0 !~ /\\$/) exit }' "$root/common/cpu.h" |
-    grep -o '\(first\|then\)([a-z0-9_]*)' | sed 's/^[a-z]*(\(.*\))$/\1/; s/^avx512vbmi2$/avx512_vbmi2/')
-  echo ${features:-no-features-listed-for-$1}
+  local listed feature spelling spelled=
+  listed=$(awk -v start="#define FILTERS_FEATURES_$1(" 'index($0, start) == 1 { on = 1; print "listed" }
+      on { print; if ($0 !~ /\\$/) exit }' "$root/simd/paths.h")
+  [ -n "$listed" ] || { echo "no-features-listed-for-$1"; return; }
+  for feature in $(grep -o '\(first\|then\)([a-z0-9_]*)' <<<"$listed" | sed 's/^[a-z]*(\(.*\))$/\1/'); do
+    spelling=$(grep -o "each($feature, [^)]*)" "$root/common/cpu.h" | head -n 1 | sed 's/.*, \([a-z0-9_]*\))$/\1/')
+    spelled="$spelled ${spelling:-no-spelling-for-$feature}"
+  done
+  echo $spelled
 }
 has() {
   local flag

@@ -17,7 +17,6 @@
 
 namespace {
 
-using filter::cpu::Isa;
 using Bytes = std::vector<uint8_t>;
 
 // Something like source text: words of small letters, some capitalised, some
@@ -80,12 +79,12 @@ void run(benchmark::State& state, filter::Rule& rule, const Bytes& input) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(input.size()));
 }
 
-// The program's rule on `isa`, with `count` for a program that takes one.
-void rule_bench(benchmark::State& state, const programs::Tested* program, Isa isa, int32_t count,
+// The program's rule on `path`, with `count` for a program that takes one.
+void rule_bench(benchmark::State& state, const programs::Tested* program, const filter::cpu::Choice* path, int32_t count,
                 const std::string& input) {
     std::vector<std::string> arguments;
     if (program->model.counted) arguments.push_back(std::to_string(count));
-    run(state, programs::build(*program, isa, arguments), corpus(input));
+    run(state, programs::build(*program, *path, arguments), corpus(input));
 }
 
 // Each program on each path this processor has, the rest named as not run,
@@ -94,22 +93,22 @@ void rule_bench(benchmark::State& state, const programs::Tested* program, Isa is
 // the largest on text alone.
 void register_all() {
     for (const programs::Tested& program : programs::all)
-        for (Isa isa : program.paths) {
-            if (!filter::cpu::supports(isa)) {
+        for (const filter::cpu::Choice& path : program.paths) {
+            if (!filter::cpu::supports(path)) {
                 std::fprintf(stderr, "%s/%s: not run, this processor lacks the instructions\n", program.name,
-                             filter::cpu::name(isa));
+                             path.name);
                 continue;
             }
             for (const char* input : {"text", "random", "small", "capitals", "line_ends"}) {
-                const std::string name = std::string(program.name) + "/" + filter::cpu::name(isa) + "/" + input;
+                const std::string name = std::string(program.name) + "/" + path.name + "/" + input;
                 if (!program.model.counted) {
-                    benchmark::RegisterBenchmark(name.c_str(), rule_bench, &program, isa, 2, std::string(input));
+                    benchmark::RegisterBenchmark(name.c_str(), rule_bench, &program, &path, 2, std::string(input));
                     continue;
                 }
                 for (int32_t count : {1, 2, 3, 8, 24, 1000}) {
                     if (count == 1000 && std::string(input) != "text") continue;
                     benchmark::RegisterBenchmark((name + "/count:" + std::to_string(count)).c_str(), rule_bench,
-                                                 &program, isa, count, std::string(input));
+                                                 &program, &path, count, std::string(input));
                 }
             }
         }

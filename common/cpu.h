@@ -1,11 +1,13 @@
-// The instruction-set paths, written once: each path's name, the processor
-// features it needs, the compiler target that compiles its loops and the
-// run-time check that it may run. The default build targets the baseline
-// processor (x86-64, or i686 for 32-bit x86, which may lack SSE2); the
-// program's front asks once at run time which of its rule's paths this
-// processor has. BYTE_FILTERS_ISA=NAME caps the choice to the paths that
-// need no feature NAME lacks, so that anyone can compare the paths on their
-// own processor or step around a bad one; the front reads it.
+// What the layer knows of the processor: the features a path may need,
+// which of them the build targets and which this processor has, and how the
+// front chooses among a rule's paths. The paths themselves, each with the
+// features it needs, are the registry in simd/paths.h; a program hands the
+// front its own paths and the registry's names (rule.h's Program). The
+// default build targets the baseline processor (x86-64, or i686 for 32-bit
+// x86, which may lack SSE2); the front asks once at run time which of its
+// rule's paths this processor has. BYTE_FILTERS_ISA=NAME caps the choice to
+// the paths that need no feature NAME lacks, so that anyone can compare the
+// paths on their own processor or step around a bad one; the front reads it.
 #pragma once
 
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
@@ -21,34 +23,29 @@
 #define FILTERS_NEON 0
 #endif
 
+// The features of AArch64 a path may need: `each` is called with the name
+// the code gives it and the flag /proc/cpuinfo shows.
+#define FILTERS_ARM_FEATURES(each) each(neon, asimd)
+
 #if FILTERS_X86
-// The features a path may need: `each` is called with the name the
-// compilers' target attribute gives it, the one glibc's <sys/platform/x86.h>
-// gives it, and the macro the compiler defines when the build targets it.
-#define FILTERS_X86_FEATURES(each)                                                                         \
-    each(sse2, SSE2, __SSE2__) each(ssse3, SSSE3, __SSSE3__) each(avx2, AVX2, __AVX2__)                    \
-        each(avx512f, AVX512F, __AVX512F__) each(avx512bw, AVX512BW, __AVX512BW__)                         \
-            each(avx512vbmi, AVX512_VBMI, __AVX512VBMI__) each(avx512vbmi2, AVX512_VBMI2, __AVX512VBMI2__) \
-                each(bmi2, BMI2, __BMI2__) each(popcnt, POPCNT, __POPCNT__)
+// The features a path may need, one a line: `each` is called with the name
+// the compilers' target attribute gives it, the one glibc's
+// <sys/platform/x86.h> gives it, the macro the compiler defines when the
+// build targets it, and the flag /proc/cpuinfo shows (bench/compare.sh reads
+// the first and the last).
+// clang-format off
+#define FILTERS_X86_FEATURES(each) \
+    each(sse2, SSE2, __SSE2__, sse2) \
+    each(ssse3, SSSE3, __SSSE3__, ssse3) \
+    each(avx2, AVX2, __AVX2__, avx2) \
+    each(avx512f, AVX512F, __AVX512F__, avx512f) \
+    each(avx512bw, AVX512BW, __AVX512BW__, avx512bw) \
+    each(avx512vbmi, AVX512_VBMI, __AVX512VBMI__, avx512vbmi) \
+    each(avx512vbmi2, AVX512_VBMI2, __AVX512VBMI2__, avx512_vbmi2) \
+    each(bmi2, BMI2, __BMI2__, bmi2) \
+    each(popcnt, POPCNT, __POPCNT__, popcnt)
+// clang-format on
 
-// Each path's features, a set of its own: `first` is called with the first
-// of them and `then` with each other. sse2 is no path a user picks (x86-64's
-// baseline has it, and no 32-bit path stops there) but what a few loops that
-// the wider paths share need.
-#define FILTERS_FEATURES_sse2(first, then) first(sse2)
-#define FILTERS_FEATURES_ssse3(first, then) first(sse2) then(ssse3)
-#define FILTERS_FEATURES_avx2(first, then) first(sse2) then(ssse3) then(avx2)
-// With byte compress (VBMI2): Ice Lake, Zen 4 and later.
-#define FILTERS_FEATURES_avx512(first, then)                                                                      \
-    first(sse2) then(ssse3) then(avx2) then(avx512f) then(avx512bw) then(avx512vbmi) then(avx512vbmi2) then(bmi2) \
-        then(popcnt)
-
-#define FILTERS_TARGET_FIRST(feature) #feature
-#define FILTERS_TARGET_THEN(feature) "," #feature
-// Compiles one function for the path `path`, wider than the build's.
-#define FILTERS_TARGET(path) __attribute__((target(FILTERS_FEATURES_##path(FILTERS_TARGET_FIRST, FILTERS_TARGET_THEN))))
-#else
-#define FILTERS_TARGET(path)
 #endif
 
 #if defined(__GNUC__) || defined(__clang__)
@@ -72,11 +69,9 @@
 #endif
 #endif
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
 #include <span>
 #include <string_view>
 
@@ -87,26 +82,27 @@ using Features = uint32_t;
 
 #if FILTERS_X86
 enum class Feature {
-#define FILTERS_FEATURE_NAME(attribute, glibc, predefined) attribute,
+#define FILTERS_FEATURE_NAME(attribute, glibc, predefined, cpuinfo) attribute,
     FILTERS_X86_FEATURES(FILTERS_FEATURE_NAME)
 #undef FILTERS_FEATURE_NAME
 };
 #elif FILTERS_NEON
-enum class Feature { neon };
+enum class Feature {
+#define FILTERS_FEATURE_NAME(attribute, cpuinfo) attribute,
+    FILTERS_ARM_FEATURES(FILTERS_FEATURE_NAME)
+#undef FILTERS_FEATURE_NAME
+};
 #else
 enum class Feature {};
 #endif
 constexpr Features bit(Feature feature) { return Features{1} << static_cast<int>(feature); }
 
 #if FILTERS_X86
-#define FILTERS_FEATURE_BIT(feature) | bit(Feature::feature)
-#define FILTERS_FEATURES(path) (Features{0} FILTERS_FEATURES_##path(FILTERS_FEATURE_BIT, FILTERS_FEATURE_BIT))
-
 #define FILTERS_STRING(text) #text
 // What the build itself targets: a macro the compiler defines for a feature
 // it targets reads "1".
 inline constexpr Features built = Features{0}
-#define FILTERS_BUILT(attribute, glibc, predefined) \
+#define FILTERS_BUILT(attribute, glibc, predefined, cpuinfo) \
     | (std::string_view(FILTERS_STRING(predefined)) == "1" ? bit(Feature::attribute) : 0)
 FILTERS_X86_FEATURES(FILTERS_BUILT);
 #undef FILTERS_BUILT
@@ -117,64 +113,26 @@ inline constexpr Features built = bit(Feature::neon);
 inline constexpr Features built = 0;
 #endif
 
-// The paths: each names a set of features, and the loops compiled for it.
-enum class Isa {
-    baseline,  // whatever the build targets
-#if FILTERS_X86
-    sse2,
-    ssse3,
-    avx2,
-    avx512,
-#elif FILTERS_NEON
-    neon,
-#endif
-};
-
-struct Path {
-    Isa isa;
-    const char* name;  // as BYTE_FILTERS_ISA takes it
+// A path as the front chooses among them: the name BYTE_FILTERS_ISA takes
+// and the features it needs. `path` is the registry's own number for it,
+// by which the rule finds its code (simd/paths.h).
+struct Choice {
+    const char* name;
     Features needs;
-    bool chosen;  // whether a program may run on it, and a user may name it
+    unsigned path;
 };
 
-// The registry, the widest first: the order of --help and of the messages.
-inline constexpr Path registry[] = {
-#if FILTERS_X86
-    {Isa::avx512, "avx512", FILTERS_FEATURES(avx512), true},
-    {Isa::avx2, "avx2", FILTERS_FEATURES(avx2), true},
-    {Isa::ssse3, "ssse3", FILTERS_FEATURES(ssse3), true},
-    {Isa::sse2, "sse2", FILTERS_FEATURES(sse2), false},
-#elif FILTERS_NEON
-    {Isa::neon, "neon", bit(Feature::neon), true},
-#endif
-    {Isa::baseline, "baseline", 0, true},
+// A rule's paths, the most preferred first and the baseline last, and every
+// path a user may name, the registry's: as simd::paths_of makes them.
+struct Paths {
+    std::span<const Choice> own;
+    std::span<const Choice> known;
+
+    const Choice* begin() const { return own.data(); }
+    const Choice* end() const { return own.data() + own.size(); }
+    size_t size() const { return own.size(); }
+    const Choice& operator[](size_t at) const { return own[at]; }
 };
-
-constexpr const Path& path(Isa isa) {
-    for (const Path& entry : registry)
-        if (entry.isa == isa) return entry;
-    return registry[std::size(registry) - 1];
-}
-
-constexpr const char* name(Isa isa) { return path(isa).name; }
-
-// Whether a loop compiled for `needed` may run on the path `on`, whatever
-// processor the path was chosen on: every path has what the build targets.
-constexpr bool runs_on(Isa needed, Isa on) { return (path(needed).needs & ~(path(on).needs | built)) == 0; }
-
-// The paths a program may run on, in the registry's order.
-inline constexpr size_t chosen_paths = [] {
-    size_t n = 0;
-    for (const Path& entry : registry) n += entry.chosen ? 1 : 0;
-    return n;
-}();
-inline constexpr auto order = [] {
-    std::array<Isa, chosen_paths> chosen{};
-    size_t at = 0;
-    for (const Path& entry : registry)
-        if (entry.chosen) chosen[at++] = entry.isa;
-    return chosen;
-}();
 
 inline constexpr char cap_variable[] = "BYTE_FILTERS_ISA";
 
@@ -184,20 +142,21 @@ struct Cap {
     bool known;
     Features allows;
 };
-inline Cap cap(const char* wanted) {
-    if (wanted == nullptr || *wanted == '\0') return {true, ~Features{0}};
-    for (const Path& entry : registry)
-        if (entry.chosen && std::strcmp(entry.name, wanted) == 0) return {true, entry.needs};
+inline constexpr Cap uncapped{true, ~Features{0}};
+inline Cap cap(std::span<const Choice> known, const char* wanted) {
+    if (wanted == nullptr || *wanted == '\0') return uncapped;
+    for (const Choice& path : known)
+        if (std::strcmp(path.name, wanted) == 0) return {true, path.needs};
     return {false, 0};
 }
 
 #if FILTERS_X86
 #if defined(FILTERS_GLIBC_CPU)
 #define FILTERS_CPU_ACTIVE(glibc) CPU_FEATURE_ACTIVE(glibc)
-#define FILTERS_CPU_HAS(attribute, glibc, predefined) | (FILTERS_CPU_ACTIVE(glibc) ? bit(Feature::attribute) : 0)
+#define FILTERS_CPU_HAS(attribute, glibc, predefined, cpuinfo) | (FILTERS_CPU_ACTIVE(glibc) ? bit(Feature::attribute) : 0)
 #else
 // libgcc also checks that the operating system saves the wider registers.
-#define FILTERS_CPU_HAS(attribute, glibc, predefined) \
+#define FILTERS_CPU_HAS(attribute, glibc, predefined, cpuinfo) \
     | (__builtin_cpu_supports(#attribute) ? bit(Feature::attribute) : 0)
 #endif
 #endif
@@ -215,15 +174,15 @@ inline Features found() {
 #endif
 }
 
-inline bool supports(Isa isa) { return (path(isa).needs & ~found()) == 0; }
+inline bool supports(const Choice& path) { return (path.needs & ~found()) == 0; }
 
-// Each rule lists its paths once, the most preferred first and the baseline
-// last; the rule starts on the first that this processor has and the cap
-// allows.
-inline Isa best(std::span<const Isa> paths, Cap limit = {true, ~Features{0}}) {
-    for (Isa isa : paths)
-        if ((path(isa).needs & ~limit.allows) == 0 && supports(isa)) return isa;
-    return Isa::baseline;
+// The first of a rule's paths that this processor has and the cap allows.
+// The list ends with the baseline, which needs nothing (simd::paths_of
+// checks it), so there is always one.
+inline const Choice& best(const Paths& paths, Cap limit) {
+    for (const Choice& path : paths)
+        if ((path.needs & ~limit.allows) == 0 && supports(path)) return path;
+    return paths.own.back();
 }
 
 }  // namespace filter::cpu

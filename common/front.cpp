@@ -84,13 +84,13 @@ int answer(const char* name, std::span<const uint8_t> text) {
     return 1;
 }
 
-// The names BYTE_FILTERS_ISA takes, "avx512, avx2, ssse3, baseline".
+// The names BYTE_FILTERS_ISA takes, as the registry lists them.
 template <size_t Size>
-void add_names(Text<Size>& text) {
+void add_names(Text<Size>& text, const Program& program) {
     const char* separator = "";
-    for (cpu::Isa isa : cpu::order) {
+    for (const cpu::Choice& path : program.paths.known) {
         text.add(separator);
-        text.add(cpu::name(isa));
+        text.add(path.name);
         separator = ", ";
     }
 }
@@ -106,7 +106,7 @@ int help(const Program& program) {
                      "\n"
                      "Environment: ",
                      cpu::cap_variable, " names the widest instruction set to use, one of\n"});
-    add_names(text);
+    add_names(text, program);
     text.add(
         ".\n"
         "\n"
@@ -226,14 +226,14 @@ int run(const Program& program, int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "--help") == 0) return help(program);
     if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) return version(program);
     const char* wanted = std::getenv(cpu::cap_variable);
-    const cpu::Cap cap = cpu::cap(wanted);
+    const cpu::Cap cap = cpu::cap(program.paths.known, wanted);
     // A cap that names none of the paths is a mistake the user should hear
     // of, not a silent choice of some path.
     if (!cap.known) {
         Text<512> why({"unknown instruction set "});
         add_quoted(why, wanted);
         why.add(" (");
-        add_names(why);
+        add_names(why, program);
         why.add(")");
         report(program.name, cpu::cap_variable, why.c_str());
         return 1;

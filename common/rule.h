@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <optional>
 #include <span>
 
@@ -43,9 +42,10 @@ protected:
     ~Rule() = default;
 };
 
-// Makes the program's rule on the instruction set chosen for it, from the
-// command line. The rule lives until the same program's rule is built again.
-using Build = Rule& (*)(cpu::Isa isa, int argc, char** argv);
+// Makes the program's rule on the path chosen for it, one of its own, from
+// the command line. The rule lives until the same program's rule is built
+// again.
+using Build = Rule& (*)(const cpu::Choice& path, int argc, char** argv);
 
 // The one rule of type R, made again from `arguments`: a program builds its
 // rule once, the tests many times.
@@ -53,16 +53,6 @@ template <class R, class... Arguments>
 R& remake(const Arguments&... arguments) {
     static std::optional<R> rule;
     return rule.emplace(arguments...);
-}
-
-// What `make` gives for `isa`, one of `paths`: make.template
-// operator()<path>(), compiled for each path of the list.
-template <const auto& paths, size_t at = 0, class Make>
-auto for_path(cpu::Isa isa, Make make) {
-    if constexpr (at + 1 < std::size(paths)) {
-        if (isa != paths[at]) return for_path<paths, at + 1>(isa, make);
-    }
-    return make.template operator()<paths[at]>();
 }
 
 // A program, as its rule's header describes it once for its main, the tests,
@@ -74,7 +64,7 @@ struct Program {
     const char* name;                                        // its file's, in messages and in the version line
     const char* synopsis;                                    // after the name in the usage line: " [COUNT]"
     const char* about;                                       // what it does and where it flushes, whole lines
-    std::span<const cpu::Isa> paths;                         // the rule's, as cpu::best takes them
+    cpu::Paths paths;                                        // the rule's and the registry's, simd::paths_of
     Build build;                                             // the rule, from the command line
     const char* arguments = "other arguments are ignored.";  // after "Reads standard input only; "
 };

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "bytewise.h"
-#include "cpu.h"
 #include "line_end.h"
 #include "rule.h"
+#include "simd/bytewise.h"
+#include "simd/paths.h"
 
 namespace flatten {
 
@@ -17,10 +17,10 @@ inline uint8_t join(uint8_t c) { return filter::is_line_end(c) ? uint8_t{' '} : 
 
 class Flatten final : public filter::Rule {
 public:
-    static constexpr auto& paths = filter::bytewise_paths;
+    static constexpr auto& paths = filter::simd::bytewise_paths;
 
-    explicit Flatten(filter::cpu::Isa isa)
-        : join_(filter::for_path<paths>(isa, []<filter::cpu::Isa path>() { return &join_on<path>; })) {}
+    explicit Flatten(filter::simd::Path on)
+        : join_(filter::simd::pick<paths>(on, []<filter::simd::Path path>() { return &join_on<path>; })) {}
 
     filter::Step transform(std::span<const uint8_t> in, std::span<uint8_t> out) override {
         const size_t n = std::min(in.size(), out.size());
@@ -29,16 +29,18 @@ public:
     }
 
 private:
-    template <filter::cpu::Isa path>
+    template <filter::simd::Path path>
     static void join_on(const uint8_t* in, uint8_t* out, size_t n) {
-        filter::map_bytes<path>(in, out, n, [](uint8_t c) { return join(c); });
+        filter::simd::map_bytes<path>(in, out, n, [](uint8_t c) { return join(c); });
     }
 
     void (*join_)(const uint8_t* in, uint8_t* out, size_t n);
 };
 
 // Made once the front has chosen its instruction set.
-inline filter::Rule& build(filter::cpu::Isa isa, int, char**) { return filter::remake<Flatten>(isa); }
+inline filter::Rule& build(const filter::cpu::Choice& path, int, char**) {
+    return filter::remake<Flatten>(filter::simd::path_of(path));
+}
 
 inline constexpr filter::Program program{
     .name = "flatten",
@@ -48,7 +50,7 @@ turned into a space, so the whole input comes out as one line.
 Output is never flushed: it leaves a full buffer at a time, and the rest at
 the end.
 )",
-    .paths = Flatten::paths,
+    .paths = filter::simd::paths_of<Flatten::paths>,
     .build = build,
 };
 

@@ -33,7 +33,8 @@ const programs::Tested* current_program = nullptr;
                  current_program->name, current->count, current->input_size, current->output_size,
                  current->terminal ? "terminal" : "not a terminal",
                  current->position ? static_cast<long long>(*current->position) : -1LL,
-                 current->isa ? filter::cpu::name(*current->isa) : "the program's own", current->data.size());
+                 current->path_taken != nullptr ? current->path_taken->name : "the program's own",
+                 current->data.size());
     va_list args;
     va_start(args, format);
     std::vfprintf(stderr, format, args);
@@ -168,13 +169,15 @@ Case decode(std::span<const uint8_t> bytes) {
 
 void check(const programs::Tested& program, Case& c) {
     if (c.path != 0) {
-        c.isa = program.paths[(c.path - 1) % program.paths.size()];
-        if (!filter::cpu::supports(*c.isa)) return;
+        c.path_taken = &program.paths[(c.path - 1) % program.paths.size()];
+        if (!filter::cpu::supports(*c.path_taken)) return;
     }
     if (!program.model.counted) c.count = 2;
     std::vector<std::string> arguments;
     if (program.model.counted) arguments.push_back(std::to_string(c.count));
-    filter::Rule& rule = programs::build(program, c.isa.value_or(filter::cpu::best(program.paths)), arguments);
+    filter::Rule& rule = programs::build(
+        program, c.path_taken != nullptr ? *c.path_taken : filter::cpu::best(program.paths, filter::cpu::uncapped),
+        arguments);
     current = &c;
     current_program = &program;
 

@@ -38,7 +38,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <optional>
 #include <span>
 #include <string>
 
@@ -58,7 +57,7 @@ struct Case {
     // Every vector path of a rule is checked, not only the one this
     // processor would pick.
     unsigned path = 0;                    // 0: the program's own choice
-    std::optional<filter::cpu::Isa> isa;  // the path taken, once the rule is made
+    const filter::cpu::Choice* path_taken = nullptr;  // once the rule is made
     std::string data;
     std::deque<memory_io::Piece> reads;
     std::deque<memory_io::Answer> answers;

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "bytewise.h"
-#include "cpu.h"
 #include "rule.h"
+#include "simd/bytewise.h"
+#include "simd/paths.h"
 
 namespace minuscule {
 
@@ -19,12 +19,12 @@ inline uint8_t fold(uint8_t c) { return is_capital(c) ? static_cast<uint8_t>(c +
 
 class Minuscule final : public filter::Rule {
 public:
-    static constexpr auto& paths = filter::bytewise_paths;
+    static constexpr auto& paths = filter::simd::bytewise_paths;
 
-    explicit Minuscule(filter::cpu::Isa isa)
-        : fold_(filter::for_path<paths>(isa, []<filter::cpu::Isa path>() { return &fold_on<path>; })),
+    explicit Minuscule(filter::simd::Path on)
+        : fold_(filter::simd::pick<paths>(on, []<filter::simd::Path path>() { return &fold_on<path>; })),
           fold_in_place_(
-              filter::for_path<paths>(isa, []<filter::cpu::Isa path>() { return &fold_in_place_on<path>; })) {}
+              filter::simd::pick<paths>(on, []<filter::simd::Path path>() { return &fold_in_place_on<path>; })) {}
 
     filter::Step transform(std::span<const uint8_t> in, std::span<uint8_t> out) override {
         const size_t n = std::min(in.size(), out.size());
@@ -37,18 +37,18 @@ public:
 private:
     // Every unchanged byte is a flush point; only the chunk's last one
     // matters.
-    template <filter::cpu::Isa path>
+    template <filter::simd::Path path>
     static size_t fold_on(const uint8_t* in, uint8_t* out, size_t n) {
-        return filter::map_bytes_through_last<path>(
+        return filter::simd::map_bytes_through_last<path>(
             in, out, n, [](uint8_t c) { return fold(c); }, [](uint8_t c) { return !is_capital(c); });
     }
 
     // In place the flush point is found first, as folding hides which bytes
     // were capitals; it is rarely more than a few bytes back.
-    template <filter::cpu::Isa path>
+    template <filter::simd::Path path>
     static size_t fold_in_place_on(uint8_t* bytes, size_t n) {
-        const size_t flushed = filter::through_last_point<path>(bytes, n, [](uint8_t c) { return !is_capital(c); });
-        filter::map_bytes_in_place<path>(bytes, n, [](uint8_t c) { return fold(c); });
+        const size_t flushed = filter::simd::through_last_point<path>(bytes, n, [](uint8_t c) { return !is_capital(c); });
+        filter::simd::map_bytes_in_place<path>(bytes, n, [](uint8_t c) { return fold(c); });
         return flushed;
     }
 
@@ -57,7 +57,9 @@ private:
 };
 
 // Made once the front has chosen its instruction set.
-inline filter::Rule& build(filter::cpu::Isa isa, int, char**) { return filter::remake<Minuscule>(isa); }
+inline filter::Rule& build(const filter::cpu::Choice& path, int, char**) {
+    return filter::remake<Minuscule>(filter::simd::path_of(path));
+}
 
 inline constexpr filter::Program program{
     .name = "minuscule",
@@ -66,7 +68,7 @@ inline constexpr filter::Program program{
 a to z; every other byte passes unchanged.
 Output is flushed after each byte that passes unchanged.
 )",
-    .paths = Minuscule::paths,
+    .paths = filter::simd::paths_of<Minuscule::paths>,
     .build = build,
 };
 

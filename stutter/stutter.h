@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cpu.h"
 #include "line_end.h"
 #include "plan.h"
 #include "rule.h"
@@ -38,8 +37,10 @@ class Stutter final : public filter::Rule {
 public:
     static constexpr auto& paths = stutter::paths;
 
-    Stutter(int32_t count, filter::cpu::Isa isa)
-        : count_(static_cast<size_t>(count)), plan_(plan_for(isa, count_)), scan_(scan_for(isa).run) {
+    Stutter(int32_t count, Path path)
+        : count_(static_cast<size_t>(count)),
+          plan_(plan_for(path, count_)),
+          scan_(pick<paths>(path, []<Path on>() { return scan_of<on>.run; })) {
         if (plan_.shuffles.run != nullptr) shuffles_ = Shuffles(count_, plan_.shuffles.group);
         if (plan_.lines.run != nullptr) line_rows_ = LineRows(count_);
     }
@@ -108,8 +109,8 @@ private:
 };
 
 // Made once the front has chosen its instruction set.
-inline filter::Rule& build(filter::cpu::Isa isa, int argc, char** argv) {
-    return filter::remake<Stutter>(repeat_count(argc, argv), isa);
+inline filter::Rule& build(const filter::cpu::Choice& path, int argc, char** argv) {
+    return filter::remake<Stutter>(repeat_count(argc, argv), path_of(path));
 }
 
 inline constexpr filter::Program program{
@@ -120,7 +121,7 @@ inline constexpr filter::Program program{
 0, negative or not a number, it is 2.
 Output is flushed after each line end.
 )",
-    .paths = Stutter::paths,
+    .paths = paths_of<Stutter::paths>,
     .build = build,
     .arguments =
         "COUNT is the first argument, or the second when the\n"

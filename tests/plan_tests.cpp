@@ -19,7 +19,7 @@
 
 namespace {
 
-using filter::cpu::Isa;
+using filter::simd::Path;
 using stutter::any;
 
 using Loop = std::function<filter::Step(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size)>;
@@ -68,7 +68,7 @@ TEST(Kernels, TakeAByteWhenTheirReachIsLeftAndStopOnlyWhenLessIs) {
     while (with_ends.size() < 600) with_ends += text;
     const std::string inputs[] = {with_ends, std::string(600, 'x')};
     for (const stutter::Row& row : stutter::plans) {
-        if (!filter::cpu::supports(row.path)) continue;
+        if (!filter::simd::supports(row.path)) continue;
         std::vector<size_t> counts;
         for (size_t count = row.from; count <= row.to && count < row.from + 40; ++count) counts.push_back(count);
         if (row.to != any && row.to >= row.from + 40) counts.push_back(row.to);
@@ -88,8 +88,8 @@ TEST(Kernels, TakeAByteWhenTheirReachIsLeftAndStopOnlyWhenLessIs) {
                         // The input in a buffer of its own size, so that the
                         // sanitizers see a read past it; an empty one still has
                         // an address, as the pump's chunks have.
-                        std::vector<uint8_t> in(input.begin(), input.begin() + static_cast<ptrdiff_t>(in_size));
-                        in.reserve(1);
+                        std::vector<uint8_t> in(std::max<size_t>(in_size, 1));
+                        std::copy_n(input.begin(), in_size, in.begin());
                         for (size_t space = writes - 1; space <= writes + 130; ++space) {
                             std::fill(out.begin(), out.end(), uint8_t{0xA5});
                             const size_t offset = space % 64;
@@ -97,7 +97,7 @@ TEST(Kernels, TakeAByteWhenTheirReachIsLeftAndStopOnlyWhenLessIs) {
                                 out.data() + (64 - reinterpret_cast<uintptr_t>(out.data()) % 64) + offset;
                             const filter::Step step = kernel.run(in.data(), in_size, at, space);
                             SCOPED_TRACE(testing::Message()
-                                         << filter::cpu::name(row.path) << " count " << count << ": " << kernel.kind
+                                         << filter::simd::name(row.path) << " count " << count << ": " << kernel.kind
                                          << ", input " << in_size << ", space " << space);
                             ASSERT_LE(step.consumed, in_size);
                             size_t produced = 0;
@@ -130,8 +130,8 @@ TEST(Kernels, TakeAByteWhenTheirReachIsLeftAndStopOnlyWhenLessIs) {
 TEST(Plans, LongSplatsWriteEveryCopyAndNothingOutsideTheSpace) {
     constexpr size_t guard = 64;
     const std::string text = "ab\ncd\r\nefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ\n\n-+*/";
-    for (Isa isa : stutter::Stutter::paths) {
-        if (!filter::cpu::supports(isa)) continue;
+    for (Path path : stutter::Stutter::paths) {
+        if (!filter::simd::supports(path)) continue;
         for (size_t count :
              std::initializer_list<size_t>{65, 96, 127, 128, 129, 200, 999, 1000, 1001, 4097, 70000, 140000}) {
             // Long enough for the widest loops' blocks, short for the largest counts.
@@ -140,7 +140,7 @@ TEST(Plans, LongSplatsWriteEveryCopyAndNothingOutsideTheSpace) {
             std::string expected;
             for (char c : input) expected.append(c == '\n' || c == '\r' ? 1 : count, c);
             for (size_t space : {size_t{64}, size_t{1000}, size_t{4096}, filter::output_capacity}) {
-                stutter::Stutter rule(static_cast<int32_t>(count), isa);
+                stutter::Stutter rule(static_cast<int32_t>(count), path);
                 std::vector<uint8_t> out(space + 2 * guard);
                 std::string produced;
                 std::span<const uint8_t> in(reinterpret_cast<const uint8_t*>(input.data()), input.size());
@@ -151,11 +151,11 @@ TEST(Plans, LongSplatsWriteEveryCopyAndNothingOutsideTheSpace) {
                     ASSERT_LE(step.produced, space);
                     ASSERT_TRUE(std::all_of(out.begin(), out.begin() + guard, [](uint8_t b) { return b == 0xA5; }) &&
                                 std::all_of(out.end() - guard, out.end(), [](uint8_t b) { return b == 0xA5; }))
-                        << filter::cpu::name(isa) << " count " << count << " space " << space << ": outside the space";
+                        << filter::simd::name(path) << " count " << count << " space " << space << ": outside the space";
                     produced.append(reinterpret_cast<const char*>(out.data() + guard), step.produced);
                     in = in.subspan(step.consumed);
                 }
-                EXPECT_TRUE(produced == expected) << filter::cpu::name(isa) << " count " << count << " space " << space;
+                EXPECT_TRUE(produced == expected) << filter::simd::name(path) << " count " << count << " space " << space;
             }
         }
     }

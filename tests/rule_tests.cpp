@@ -53,26 +53,26 @@ TEST(Count, OnlyTheFirstArgumentCounts) {
 // Each program's cases, on every path of its rule this processor has.
 TEST(Rules, GiveTheirCasesOnEveryPath) {
     for (const programs::Tested& program : programs::all)
-        for (filter::cpu::Isa isa : program.paths) {
-            if (!filter::cpu::supports(isa)) continue;
+        for (const filter::cpu::Choice& path : program.paths) {
+            if (!filter::cpu::supports(path)) continue;
             for (const cases::Case& c : program.cases) {
-                filter::Rule& rule = programs::build(program, isa, cases::words(c.arguments));
+                filter::Rule& rule = programs::build(program, path, cases::words(c.arguments));
                 EXPECT_EQ(run_rule(rule, c.in), c.out)
-                    << program.name << " on " << filter::cpu::name(isa) << " [" << c.arguments << "] \"" << c.in << '"';
+                    << program.name << " on " << path.name << " [" << c.arguments << "] \"" << c.in << '"';
             }
         }
 }
 
 TEST(Rules, EveryByteValueAgreesWithTheModel) {
     for (const programs::Tested& program : programs::all)
-        for (filter::cpu::Isa isa : program.paths) {
-            if (!filter::cpu::supports(isa)) continue;
+        for (const filter::cpu::Choice& path : program.paths) {
+            if (!filter::cpu::supports(path)) continue;
             for (int32_t count : program.model.counted ? std::vector<int32_t>{1, 2, 7} : std::vector<int32_t>{2}) {
                 reference::Stdio model(program.model, static_cast<size_t>(count));
                 model.feed(every_byte());
-                filter::Rule& rule = programs::build(program, isa, {std::to_string(count)});
+                filter::Rule& rule = programs::build(program, path, {std::to_string(count)});
                 EXPECT_EQ(run_rule(rule, every_byte()), model.output)
-                    << program.name << " on " << filter::cpu::name(isa) << " count " << count;
+                    << program.name << " on " << path.name << " count " << count;
             }
         }
 }

@@ -170,7 +170,7 @@ TEST(Texts, NameEachProgramsOwnPaths) {
     static const std::regex macro("\n\\.BR? (?:\\\\%)?([a-z0-9_]+)");
     for (const Tested& program : programs::all) {
         std::vector<std::string> own;
-        for (filter::cpu::Isa isa : program.paths) own.emplace_back(filter::cpu::name(isa));
+        for (const filter::cpu::Choice& path : program.paths) own.emplace_back(path.name);
         const std::string page = std::string("man/") + program.name + ".1.in", text = source(page);
         if (text.find("has a path for each of them") != text.npos) {
             std::string message;

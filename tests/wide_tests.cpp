@@ -16,7 +16,7 @@
 
 namespace {
 
-using filter::cpu::Isa;
+using filter::simd::Path;
 using programs::Tested;
 
 // Bytes that every rule treats specially, with their neighbours, so that each
@@ -34,28 +34,28 @@ std::string dense_input(size_t size, unsigned seed) {
 // One test case per path of each rule, as the rule itself lists them.
 struct RuleOnPath {
     const Tested* program;
-    Isa isa;
+    const filter::cpu::Choice* path;
 };
 
 // How CTest and the test output name a case.
-void PrintTo(const RuleOnPath& c, std::ostream* out) { *out << c.program->name << ' ' << filter::cpu::name(c.isa); }
+void PrintTo(const RuleOnPath& c, std::ostream* out) { *out << c.program->name << ' ' << c.path->name; }
 
 std::vector<RuleOnPath> every_rule_on_every_path() {
     std::vector<RuleOnPath> all;
     for (const Tested& program : programs::all)
-        for (Isa isa : program.paths) all.push_back({&program, isa});
+        for (const filter::cpu::Choice& path : program.paths) all.push_back({&program, &path});
     return all;
 }
 
 class EachPath : public testing::TestWithParam<RuleOnPath> {
 protected:
     void SetUp() override {
-        if (!filter::cpu::supports(GetParam().isa))
-            GTEST_SKIP() << "not run: this processor lacks the " << filter::cpu::name(GetParam().isa)
+        if (!filter::cpu::supports(*GetParam().path))
+            GTEST_SKIP() << "not run: this processor lacks the " << GetParam().path->name
                          << " instructions";
     }
     const Tested& program() const { return *GetParam().program; }
-    Isa isa() const { return GetParam().isa; }
+    const filter::cpu::Choice* path() const { return GetParam().path; }
 };
 
 // stutter's counts: every one whose copies the wide paths write with one
@@ -99,7 +99,7 @@ TEST_P(EachPath, AgreesWithTheModelForAnyBufferSizes) {
     for (int32_t count : counts_of(program())) {
         for (const std::string& input : {input_for(count, 5000), line_ends_everywhere(count)}) {
             for (const Sizes& s : sizes) {
-                filter::Rule& rule = model_check::build(program(), count, isa());
+                filter::Rule& rule = model_check::build(program(), count, path());
                 model_check::expect_like_model(rule, program(), count, input, {s.piece, s.in, s.out});
             }
         }
@@ -119,7 +119,7 @@ TEST_P(EachPath, NeverWritesOutsideTheOutputSpace) {
         const std::string input = input_for(count, 3000);
         const auto* bytes = reinterpret_cast<const uint8_t*>(input.data());
         for (size_t space : spaces) {
-            filter::Rule& rule = model_check::build(program(), count, isa());
+            filter::Rule& rule = model_check::build(program(), count, path());
             std::vector<uint8_t> out(space + 2 * guard, 0xA5);
             const filter::Step step = rule.transform({bytes, input.size()}, {out.data() + guard, space});
             EXPECT_LE(step.produced, space);
@@ -137,37 +137,38 @@ TEST_P(EachPath, NeverWritesOutsideTheOutputSpace) {
 TEST(Cap, TakesTheFirstPathThatNeedsNoMoreThanTheName) {
     struct Case {
         const char* cap;
-        std::span<const Isa> paths;
-        std::vector<Isa> choices;
+        const char* program;
+        std::vector<std::string> choices;
     };
-    const std::span<const Isa> stutter = stutter::Stutter::paths, bytewise = filter::bytewise_paths;
     // Each architecture knows only its own names.
     const Case cases[] = {
 #if FILTERS_X86
-        {nullptr, stutter, {Isa::avx512, Isa::avx2, Isa::ssse3, Isa::baseline}},
-        {"", stutter, {Isa::avx512, Isa::avx2, Isa::ssse3, Isa::baseline}},
-        {"avx512", bytewise, {Isa::avx2, Isa::baseline}},
-        {"avx2", stutter, {Isa::avx2, Isa::ssse3, Isa::baseline}},
-        {"ssse3", stutter, {Isa::ssse3, Isa::baseline}},
+        {nullptr, "stutter", {"avx512", "avx2", "ssse3", "baseline"}},
+        {"", "stutter", {"avx512", "avx2", "ssse3", "baseline"}},
+        {"avx512", "minuscule", {"avx2", "baseline"}},
+        {"avx2", "stutter", {"avx2", "ssse3", "baseline"}},
+        {"ssse3", "stutter", {"ssse3", "baseline"}},
         // No path of its own at the name: the next one below.
-        {"ssse3", bytewise, {Isa::baseline}},
+        {"ssse3", "minuscule", {"baseline"}},
 #elif FILTERS_NEON
-        {nullptr, stutter, {Isa::neon}},
-        {"neon", stutter, {Isa::neon}},
+        {nullptr, "stutter", {"neon"}},
+        {"neon", "stutter", {"neon"}},
         // No path of its own at the name: the next one below.
-        {"neon", bytewise, {Isa::baseline}},
+        {"neon", "minuscule", {"baseline"}},
 #else
-        {nullptr, stutter, {Isa::baseline}},
+        {nullptr, "stutter", {"baseline"}},
 #endif
-        {"baseline", stutter, {Isa::baseline}},
+        {"baseline", "stutter", {"baseline"}},
     };
     for (const Case& c : cases) {
-        Isa expected = Isa::baseline;
+        const filter::cpu::Paths& paths = programs::named(c.program).paths;
+        std::string expected = "baseline";
         for (auto at = c.choices.rbegin(); at != c.choices.rend(); ++at)
-            if (filter::cpu::supports(*at)) expected = *at;
-        const filter::cpu::Cap cap = filter::cpu::cap(c.cap);
+            for (const filter::cpu::Choice& path : paths)
+                if (path.name == *at && filter::cpu::supports(path)) expected = *at;
+        const filter::cpu::Cap cap = filter::cpu::cap(paths.known, c.cap);
         EXPECT_TRUE(cap.known) << c.cap;
-        EXPECT_EQ(filter::cpu::best(c.paths, cap), expected) << (c.cap != nullptr ? c.cap : "unset");
+        EXPECT_EQ(filter::cpu::best(paths, cap).name, expected) << (c.cap != nullptr ? c.cap : "unset");
     }
     // sse2 is a set of features some loops need, no path to name.
 #if FILTERS_X86
@@ -175,16 +176,17 @@ TEST(Cap, TakesTheFirstPathThatNeedsNoMoreThanTheName) {
 #else
     const char* const unknowns[] = {"foo", "NEON", "avx2", "sse2"};
 #endif
-    for (const char* unknown : unknowns) EXPECT_FALSE(filter::cpu::cap(unknown).known) << unknown;
+    for (const char* unknown : unknowns)
+        EXPECT_FALSE(filter::cpu::cap(filter::simd::registry, unknown).known) << unknown;
 }
 
 // minuscule's flush point is its last unchanged byte, near the end of a
 // chunk or far back in a run of capitals, or none at all; the capitals
 // around it are folded all the same, from one buffer to another or in place.
 TEST(Minuscule, FindsTheLastUnchangedByteHoweverFarBack) {
-    for (Isa isa : minuscule::Minuscule::paths) {
-        if (!filter::cpu::supports(isa)) continue;
-        minuscule::Minuscule rule(isa);
+    for (Path path : minuscule::Minuscule::paths) {
+        if (!filter::simd::supports(path)) continue;
+        minuscule::Minuscule rule(path);
         for (size_t size : {1u, 2u, 63u, 64u, 65u, 127u, 128u, 129u, 200u, 255u, 256u, 257u, 1000u, 4103u}) {
             for (size_t point = 0; point <= size; point += 1 + point / 4) {
                 // A dot at `point`, if it is inside, among capitals.
@@ -193,7 +195,7 @@ TEST(Minuscule, FindsTheLastUnchangedByteHoweverFarBack) {
                 std::string out(size, '\0');
                 const filter::Step step = rule.transform({reinterpret_cast<const uint8_t*>(in.data()), size},
                                                          {reinterpret_cast<uint8_t*>(out.data()), size});
-                SCOPED_TRACE(testing::Message() << filter::cpu::name(isa) << " size " << size << " point " << point);
+                SCOPED_TRACE(testing::Message() << filter::simd::name(path) << " size " << size << " point " << point);
                 EXPECT_EQ(step.consumed, size);
                 EXPECT_EQ(step.flushed, point < size ? point + 1 : 0);
                 EXPECT_EQ(out, folded);
@@ -209,10 +211,10 @@ TEST(Minuscule, FindsTheLastUnchangedByteHoweverFarBack) {
 // the end, in the long blocks of the scan back or between them, or none;
 // and so is it at the count 1 in place.
 TEST(Stutter, FlushesAfterTheLastLineEndHoweverFarBack) {
-    for (Isa isa : stutter::Stutter::paths) {
-        if (!filter::cpu::supports(isa)) continue;
+    for (Path path : stutter::Stutter::paths) {
+        if (!filter::simd::supports(path)) continue;
         for (int32_t count : {1, 3, 17, 100}) {
-            stutter::Stutter rule(count, isa);
+            stutter::Stutter rule(count, path);
             for (size_t size : {1u, 63u, 64u, 65u, 319u, 320u, 321u, 576u, 577u, 1000u, 4103u}) {
                 std::vector<size_t> points;
                 for (size_t point = 0; point < size; point += 1 + point / 4) points.push_back(point);
@@ -231,7 +233,7 @@ TEST(Stutter, FlushesAfterTheLastLineEndHoweverFarBack) {
                     std::vector<uint8_t> out(produced);
                     const filter::Step step =
                         rule.transform({reinterpret_cast<const uint8_t*>(in.data()), size}, {out.data(), out.size()});
-                    SCOPED_TRACE(testing::Message() << filter::cpu::name(isa) << " count " << count << " size " << size
+                    SCOPED_TRACE(testing::Message() << filter::simd::name(path) << " count " << count << " size " << size
                                                     << " point " << point);
                     EXPECT_EQ(step.consumed, size);
                     EXPECT_EQ(step.produced, produced);
@@ -255,8 +257,8 @@ TEST(Stutter, AlignedLinesMeetALineEndAtEveryLane) {
     const std::string text =
         "Some words, then a line end\nand more, to a CR LF\r\nthen a CR\rthen two\n\n"
         "and a longer line, fifty bytes from its line before\n";
-    for (Isa isa : stutter::Stutter::paths) {
-        if (!filter::cpu::supports(isa)) continue;
+    for (Path path : stutter::Stutter::paths) {
+        if (!filter::simd::supports(path)) continue;
         for (int32_t count : {65, 70, 97, 112}) {
             for (size_t lane = 0; lane < 64; ++lane) {
                 std::string input(lane, lane % 2 != 0 ? '\r' : '\n');
@@ -266,7 +268,7 @@ TEST(Stutter, AlignedLinesMeetALineEndAtEveryLane) {
                     expected.append(filter::is_line_end(static_cast<uint8_t>(c)) ? 1 : static_cast<size_t>(count), c);
                 // Small spaces end the kernel on the output, large ones on the input.
                 const size_t start = lane * 7 % 64, space = (lane % 2 != 0 ? 1000 : 40000) + lane * 13;
-                stutter::Stutter rule(count, isa);
+                stutter::Stutter rule(count, path);
                 std::vector<uint8_t> out(space + 2 * guard + 64);
                 uint8_t* const at = out.data() + (64 - reinterpret_cast<uintptr_t>(out.data()) % 64) + start;
                 std::string produced;
@@ -279,7 +281,7 @@ TEST(Stutter, AlignedLinesMeetALineEndAtEveryLane) {
                     const std::vector<uint8_t> bytes(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(size));
                     const filter::Step step = rule.transform(bytes, {at, space});
                     SCOPED_TRACE(testing::Message()
-                                 << filter::cpu::name(isa) << " count " << count << " lane " << lane);
+                                 << filter::simd::name(path) << " count " << count << " lane " << lane);
                     ASSERT_GT(step.consumed + step.produced, 0u);
                     ASSERT_LE(step.produced, space);
                     ASSERT_TRUE(std::all_of(at - start, at, [](uint8_t b) { return b == 0xA5; }) &&
@@ -288,14 +290,14 @@ TEST(Stutter, AlignedLinesMeetALineEndAtEveryLane) {
                     produced.append(reinterpret_cast<const char*>(at), step.produced);
                     in = in.subspan(step.consumed);
                 }
-                EXPECT_TRUE(produced == expected) << filter::cpu::name(isa) << " count " << count << " lane " << lane;
+                EXPECT_TRUE(produced == expected) << filter::simd::name(path) << " count " << count << " lane " << lane;
             }
         }
     }
 }
 
 std::string case_name(const testing::TestParamInfo<RuleOnPath>& info) {
-    return std::string(info.param.program->name) + "_" + filter::cpu::name(info.param.isa);
+    return std::string(info.param.program->name) + "_" + info.param.path->name;
 }
 
 INSTANTIATE_TEST_SUITE_P(, EachPath, testing::ValuesIn(every_rule_on_every_path()), case_name);

@@ -1,7 +1,7 @@
 // AVX2: 32-byte vectors, whose byte shuffle works within each 16-byte half.
 #pragma once
 
-#include "cpu.h"
+#include "simd/paths.h"
 
 #if FILTERS_X86
 #include <immintrin.h>
@@ -11,8 +11,7 @@
 
 namespace filter::simd::avx2 {
 
-inline constexpr Isa path_isa = Isa::avx2;
-struct Tag {};  // which path's loops a call means
+inline constexpr Features features = FILTERS_FEATURES(avx2);
 inline constexpr size_t store_bytes = 32;
 using Vector = __m256i;
 using Block = __m128i;  // 16 input bytes
@@ -58,7 +57,7 @@ FILTERS_TARGET(avx2) FILTERS_INLINE Vector add_bytes(Vector a, Vector b) { retur
 
 namespace filter::simd {
 template <>
-struct PathTag<Isa::avx2> {
+struct Loops<Path::avx2> {
     using type = avx2::Tag;
 };
 }  // namespace filter::simd

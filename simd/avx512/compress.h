@@ -54,6 +54,6 @@ Step compress_loop(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_s
 }
 template <size_t count>
 inline constexpr FixedKernel compress{
-    compress_loop<count>, path_isa, {count, count}, {64, CompressReach<count>::writes}};
+    compress_loop<count>, features, {count, count}, {64, CompressReach<count>::writes}};
 
 }  // namespace filter::simd::avx512

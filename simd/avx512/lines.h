@@ -89,6 +89,6 @@ inline Step lines_loop(const uint8_t* in, size_t in_size, uint8_t* out, size_t o
 // It stops with less than a line of space beyond the copies of the byte it
 // has begun.
 inline constexpr LinesKernel lines{
-    lines_loop, path_isa, {33, LineRows::most_count}, {80, [](size_t count) { return count + 63; }}};
+    lines_loop, features, {33, LineRows::most_count}, {80, [](size_t count) { return count + 63; }}};
 
 }  // namespace filter::simd::avx512

@@ -56,6 +56,6 @@ inline Step long_splats_loop(const uint8_t* in, size_t in_size, uint8_t* out, si
     return {i, o, 0};
 }
 inline constexpr SplatKernel long_splats{
-    long_splats_loop, path_isa, {64, any}, {64, [](size_t count) { return count + 64; }}};
+    long_splats_loop, features, {64, any}, {64, [](size_t count) { return count + 64; }}};
 
 }  // namespace filter::simd::avx512

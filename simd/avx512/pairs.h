@@ -38,6 +38,6 @@ inline Step pairs_loop(const uint8_t* in, size_t in_size, uint8_t* out, size_t o
     }
     return {i, o, 0};
 }
-inline constexpr FixedKernel pairs{pairs_loop, path_isa, {2, 2}, {64, [](size_t) { return size_t{128}; }}};
+inline constexpr FixedKernel pairs{pairs_loop, features, {2, 2}, {64, [](size_t) { return size_t{128}; }}};
 
 }  // namespace filter::simd::avx512

@@ -3,7 +3,7 @@
 // groups here, and the kernels no other path has, each in a file of its own.
 #pragma once
 
-#include "cpu.h"
+#include "simd/paths.h"
 
 #if FILTERS_X86
 #include <immintrin.h>
@@ -13,7 +13,7 @@
 
 namespace filter::simd::avx512 {
 
-inline constexpr Isa path_isa = Isa::avx512;
+inline constexpr Features features = FILTERS_FEATURES(avx512);
 inline constexpr size_t store_bytes = 64;
 using Vector = __m512i;
 

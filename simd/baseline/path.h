@@ -8,8 +8,7 @@
 
 namespace filter::simd::baseline {
 
-inline constexpr Isa path_isa = Isa::baseline;
-struct Tag {};  // which path's loops a call means
+inline constexpr Features features = 0;  // whatever the build targets
 inline constexpr size_t store_bytes = 8;
 using Vector = uint64_t;
 
@@ -18,6 +17,7 @@ FILTERS_INLINE void store(uint8_t* at, Vector copies) { std::memcpy(at, &copies,
 
 #define FILTERS_KERNEL
 #include "simd/generic/byte_splats.h"
+#include "simd/generic/long_byte_splats.h"
 #include "simd/generic/scan.h"
 #undef FILTERS_KERNEL
 
@@ -27,13 +27,13 @@ inline Step copy_loop(const uint8_t* in, size_t in_size, uint8_t* out, size_t ou
     std::memcpy(out, in, n);
     return {n, n, 0};
 }
-inline constexpr FixedKernel copy{copy_loop, path_isa, {1, 1}, {1, [](size_t) { return size_t{1}; }}};
+inline constexpr FixedKernel copy{copy_loop, features, {1, 1}, {1, [](size_t) { return size_t{1}; }}};
 
 }  // namespace filter::simd::baseline
 
 namespace filter::simd {
 template <>
-struct PathTag<Isa::baseline> {
+struct Loops<Path::baseline> {
     using type = baseline::Tag;
 };
 }  // namespace filter::simd

@@ -33,4 +33,4 @@ FILTERS_KERNEL inline Step long_splats_loop(const uint8_t* in, size_t in_size, u
     return {i, o, 0};
 }
 inline constexpr SplatKernel long_splats{
-    long_splats_loop, path_isa, {store_bytes, any}, {16, [](size_t count) { return count; }}};
+    long_splats_loop, features, {store_bytes, any}, {16, [](size_t count) { return count; }}};

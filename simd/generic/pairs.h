@@ -22,4 +22,4 @@ FILTERS_KERNEL inline Step pairs_loop(const uint8_t* in, size_t in_size, uint8_t
     }
     return {i, o, 0};
 }
-inline constexpr FixedKernel pairs{pairs_loop, path_isa, {2, 2}, {16, [](size_t) { return size_t{32}; }}};
+inline constexpr FixedKernel pairs{pairs_loop, features, {2, 2}, {16, [](size_t) { return size_t{32}; }}};

@@ -1,7 +1,10 @@
-// The flush-point scans over a path's instruction set, included inside the
-// path's namespace: plain loops that the compiler vectorises for the path's
-// target. Needs nothing from the path but FILTERS_KERNEL and its Tag, the
-// first argument of each, by which a call finds the path's loops.
+// The flush-point scans and the map loops over a path's instruction set,
+// included inside the path's namespace: plain loops that the compiler
+// vectorises for the path's target. Needs nothing from the path but
+// FILTERS_KERNEL. The path gives Loops<Path::NAME> its Tag, the first
+// argument of each, by which a call finds the path's loops.
+
+struct Tag {};  // which path's loops a call means
 
 // The length of the prefix of `bytes` that ends with the last byte for which
 // `is_point` holds, or 0 if it holds for none. It is usually a few bytes

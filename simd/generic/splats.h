@@ -26,6 +26,6 @@ FILTERS_KERNEL Step splats_loop(const uint8_t* in, size_t in_size, uint8_t* out,
 }
 template <Stores stores>
 inline constexpr SplatKernel splats{splats_loop<stores.n>,
-                                    path_isa,
+                                    features,
                                     {1, stores.n* store_bytes},
                                     {16, [](size_t count) { return 15 * count + stores.n * store_bytes; }}};

@@ -2,7 +2,7 @@
 // indexes give zeros as pshufb's do, so it takes the same shuffles.
 #pragma once
 
-#include "cpu.h"
+#include "simd/paths.h"
 
 #if FILTERS_NEON
 #include <arm_neon.h>
@@ -11,7 +11,7 @@
 
 namespace filter::simd::neon {
 
-inline constexpr Isa path_isa = Isa::neon;
+inline constexpr Features features = FILTERS_FEATURES(neon);
 inline constexpr size_t store_bytes = 16;
 using Vector = uint8x16_t;
 using Block = uint8x16_t;  // 16 input bytes
@@ -48,7 +48,7 @@ FILTERS_INLINE bool store_plain_pairs(uint8_t* at, Block bytes, uint32_t ends) {
 }
 
 #define FILTERS_KERNEL
-#include "simd/generic/byte_splats.h"
+#include "simd/generic/long_byte_splats.h"
 #include "simd/generic/groups.h"
 #include "simd/generic/pairs.h"
 #undef FILTERS_KERNEL

@@ -2,7 +2,7 @@
 // 16 as a mask, which the wider x86 paths take from here.
 #pragma once
 
-#include "cpu.h"
+#include "simd/paths.h"
 
 #if FILTERS_X86
 #include <immintrin.h>
@@ -11,7 +11,8 @@
 
 namespace filter::simd::sse2 {
 
-inline constexpr Isa path_isa = Isa::sse2;
+// No path of its own: the loops the wider x86 paths share.
+inline constexpr Features features = FILTERS_FEATURES(sse2);
 inline constexpr size_t store_bytes = 16;
 using Vector = __m128i;
 

@@ -1,7 +1,7 @@
 // SSSE3: 16-byte vectors and the byte shuffle, pshufb.
 #pragma once
 
-#include "cpu.h"
+#include "simd/paths.h"
 
 #if FILTERS_X86
 #include <immintrin.h>
@@ -11,7 +11,7 @@
 
 namespace filter::simd::ssse3 {
 
-inline constexpr Isa path_isa = Isa::ssse3;
+inline constexpr Features features = FILTERS_FEATURES(ssse3);
 inline constexpr size_t store_bytes = 16;
 using Vector = __m128i;
 using Block = __m128i;  // 16 input bytes

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,14 +18,14 @@ namespace model_check {
 
 // In place of an instruction set: the path the program picks on this
 // processor.
-inline constexpr std::nullopt_t picked = std::nullopt;
+inline constexpr const filter::cpu::Choice* picked = nullptr;
 
 // The program's rule on `isa`, or on the path it picks, with `count` for a
 // program that takes one.
-inline filter::Rule& build(const programs::Tested& program, int32_t count, std::optional<filter::cpu::Isa> isa) {
+inline filter::Rule& build(const programs::Tested& program, int32_t count, const filter::cpu::Choice* path) {
     std::vector<std::string> arguments;
     if (program.model.counted) arguments.push_back(std::to_string(count));
-    return programs::build(program, isa.value_or(filter::cpu::best(program.paths)), arguments);
+    return programs::build(program, path != nullptr ? *path : filter::cpu::best(program.paths, filter::cpu::uncapped), arguments);
 }
 
 struct Cut {
