@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # compare.sh runs to its end and prints its tables, on this processor and as
-# on one without the vector extensions or with all of them: a tiny corpus and
-# two runs each, so the figures mean nothing.
+# on one with exactly the features of each path, and with all of them: a tiny
+# corpus and two runs each, so the figures mean nothing.
 # With --against, the comparison with a commit instead: against HEAD, which
 # it builds outside the checkout, a ratio for every row on every destination,
 # and nothing left behind.
@@ -48,10 +48,21 @@ if [ "${2:-}" = --against ]; then
   [ "$status" = 0 ] || echo "$out"
   exit $status
 fi
-printf 'processor\t: 0\nmodel name\t: Old\nflags\t\t: fpu sse sse2\n' >"$work/old"
-printf 'processor\t: 0\nmodel name\t: New\nflags\t\t: sse2 ssse3 popcnt avx2 bmi2 avx512f avx512bw avx512vbmi avx512_vbmi2\n' >"$work/new"
-# AVX-512BW without VBMI, as on Skylake-X: the avx512 path needs more.
-printf 'processor\t: 0\nmodel name\t: Skylake\nflags\t\t: sse2 ssse3 popcnt avx2 bmi2 avx512f avx512bw\n' >"$work/part"
+# The flags /proc/cpuinfo shows for what the path $1 needs, as the registry
+# (simd/paths.h) lists its features and the feature tables (common/cpu.h)
+# spell them.
+root=$(cd "$here/.." && pwd)
+spelled() {
+  local listed feature
+  listed=$(awk -v start="#define FILTERS_FEATURES_$1(" 'index($0, start) == 1 { on = 1 }
+      on { print; if ($0 !~ /\\$/) exit }' "$root/simd/paths.h")
+  for feature in $(grep -o '\(first\|then\)([a-z0-9_]*)' <<<"$listed" | sed 's/^[a-z]*(\(.*\))$/\1/'); do
+    grep -o "each($feature, [^)]*)" "$root/common/cpu.h" | head -n 1 | sed 's/.*, \([a-z0-9_]*\))$/\1/'
+  done
+}
+# The paths the programs know, in the registry's order.
+known=$(BYTE_FILTERS_ISA='?' "$1/stutter" </dev/null 2>&1 | sed -n 's/.*(\(.*\))$/\1/p' | tr -d ,) || true
+[ -n "$known" ] || { echo "the programs name no paths"; exit 1; }
 status=0
 check() {
   local name=$1 out
@@ -77,23 +88,44 @@ done
 build_fs=$(stat -f -c %T "$here/../build" 2>/dev/null || echo tmpfs)
 [ "$build_fs" = tmpfs ] || grep -qF "into a file on $build_fs, vs cat |" <<<"$tables" ||
   { echo "the file row is not in the build folder, on $build_fs:"; echo "$tables"; status=1; }
+# For each path, a processor with exactly its features: the sweep times the
+# paths whose features it has, a column each in the registry's order, and
+# names the others as not run.
+all=
+for path in $known; do
+  flags=$(spelled "$path" | tr '\n' ' ')
+  all="$all $flags"
+  printf 'processor\t: 0\nmodel name\t: Only %s\nflags\t\t: fpu %s\n' "$path" "$flags" >"$work/$path"
+  timed= lacking=
+  for other in $known; do
+    missing=
+    for flag in $(spelled "$other"); do
+      case " $flags " in *" $flag "*) ;; *) missing=1 ;; esac
+    done
+    if [ -n "$missing" ]; then lacking="$lacking $other"; else timed="$timed $other |"; fi
+  done
+  check "only $path" "$1" --sweep --cpuinfo "$work/$path"
+  grep -qxF "| count | limit | stutter / limit |$timed" <<<"$tables" ||
+    { echo "only $path: not a column for each of$timed:"; echo "$tables"; status=1; }
+  if [ -n "$lacking" ]; then
+    grep -qF "Not run, as this processor lacks them:$lacking." <<<"$tables" ||
+      { echo "only $path: not named as not run:$lacking"; echo "$tables"; status=1; }
+  fi
+done
+# Every feature, each as /proc/cpuinfo spells it, named in the machine line.
+printf 'processor\t: 0\nmodel name\t: New\nflags\t\t: %s\n' "$all" >"$work/new"
+check "every feature" "$1" --sweep --cpuinfo "$work/new"
+line=$(grep '^Machine: New (with ' <<<"$tables" || true)
+for flag in $all; do
+  case "$line" in *" $flag"[\ \)]*) ;; *) echo "every feature: the machine line does not name $flag:"; echo "$line"; status=1 ;; esac
+done
 # The file row in the folder it is given, its file system named, and nothing
-# left there.
+# left there, as on a processor with only the last path (the baseline).
 mkdir "$work/files"
-check "no vector extensions" "$1" --sweep --cpuinfo "$work/old" --file-dir "$work/files"
+check "the baseline alone, --file-dir" "$1" --sweep --cpuinfo "$work/${known##* }" --file-dir "$work/files"
 grep -qF "| count | into a 256 KiB pipe to cat | into a file on $(stat -f -c %T "$work/files")" <<<"$tables" ||
   { echo "--file-dir: the file system is not named:"; echo "$tables"; status=1; }
 [ -z "$(ls -A "$work/files")" ] || { echo "--file-dir: left behind: $(ls -A "$work/files")"; status=1; }
-grep -q 'Not run.*avx2' <<<"$("$here/compare.sh" --bin "$1" --size 1 --runs 2 --keep "$work/corpus" --sweep --cpuinfo "$work/old" 2>/dev/null)" ||
-  { echo "no vector extensions: the lacking paths are not named as not run"; status=1; }
-new=$("$here/compare.sh" --bin "$1" --size 1 --runs 2 --keep "$work/corpus" --sweep --cpuinfo "$work/new" 2>/dev/null)
-grep -q '^Machine: New (with sse2 ssse3 avx2 avx512f avx512bw avx512vbmi avx512_vbmi2 bmi2 popcnt)' <<<"$new" ||
-  { echo "all extensions: the machine line does not name them as /proc/cpuinfo does:"; echo "$new"; status=1; }
-grep -q '^| count | limit | stutter / limit | avx512 | avx2 | ssse3 | baseline |' <<<"$new" ||
-  { echo "all extensions: not a column per path:"; echo "$new"; status=1; }
-part=$("$here/compare.sh" --bin "$1" --size 1 --runs 2 --keep "$work/corpus" --sweep --cpuinfo "$work/part" 2>/dev/null)
-grep -q 'Not run.*avx512' <<<"$part" && grep -q '^| count | limit | stutter / limit | avx2 | ssse3 | baseline |' <<<"$part" ||
-  { echo "AVX-512 without VBMI: the avx512 path is timed, or avx2 is not:"; echo "$part"; status=1; }
 # The picture, where gnuplot is installed; without it, the table and a word why not.
 if plotted=$("$here/compare.sh" --bin "$1" --size 1 --runs 2 --keep "$work/corpus" --plot "$work/sweep.svg" 2>&1); then
   if command -v gnuplot >/dev/null; then

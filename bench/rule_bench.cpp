@@ -80,8 +80,8 @@ void run(benchmark::State& state, filter::Rule& rule, const Bytes& input) {
 }
 
 // The program's rule on `path`, with `count` for a program that takes one.
-void rule_bench(benchmark::State& state, const programs::Tested* program, const filter::cpu::Choice* path, int32_t count,
-                const std::string& input) {
+void rule_bench(benchmark::State& state, const programs::Tested* program, const filter::cpu::Choice* path,
+                int32_t count, const std::string& input) {
     std::vector<std::string> arguments;
     if (program->model.counted) arguments.push_back(std::to_string(count));
     run(state, programs::build(*program, *path, arguments), corpus(input));

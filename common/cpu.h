@@ -153,7 +153,8 @@ inline Cap cap(std::span<const Choice> known, const char* wanted) {
 #if FILTERS_X86
 #if defined(FILTERS_GLIBC_CPU)
 #define FILTERS_CPU_ACTIVE(glibc) CPU_FEATURE_ACTIVE(glibc)
-#define FILTERS_CPU_HAS(attribute, glibc, predefined, cpuinfo) | (FILTERS_CPU_ACTIVE(glibc) ? bit(Feature::attribute) : 0)
+#define FILTERS_CPU_HAS(attribute, glibc, predefined, cpuinfo) \
+    | (FILTERS_CPU_ACTIVE(glibc) ? bit(Feature::attribute) : 0)
 #else
 // libgcc also checks that the operating system saves the wider registers.
 #define FILTERS_CPU_HAS(attribute, glibc, predefined, cpuinfo) \

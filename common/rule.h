@@ -67,6 +67,9 @@ struct Program {
     cpu::Paths paths;                                        // the rule's and the registry's, simd::paths_of
     Build build;                                             // the rule, from the command line
     const char* arguments = "other arguments are ignored.";  // after "Reads standard input only; "
+    // Whether the rule made from this command line turns each byte into
+    // one in its place (Rule::turns_in_place); none: never.
+    bool (*turns_in_place)(int argc, char** argv) = nullptr;
 };
 
 }  // namespace filter

@@ -56,7 +56,7 @@ struct Case {
     std::optional<uint64_t> position;  // in the file standard output is, if it is one
     // Every vector path of a rule is checked, not only the one this
     // processor would pick.
-    unsigned path = 0;                    // 0: the program's own choice
+    unsigned path = 0;                                // 0: the program's own choice
     const filter::cpu::Choice* path_taken = nullptr;  // once the rule is made
     std::string data;
     std::deque<memory_io::Piece> reads;

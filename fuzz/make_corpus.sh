@@ -5,6 +5,10 @@ set -euo pipefail
 cd "$(dirname "$0")/corpus"
 mapfile -t programs < <(grep '^[^#]' ../../programs.txt)
 mkdir -p "${programs[@]}"
+# As many places in a rule's list of paths as the longest list has: that of
+# the registry (simd/paths.h) on the architecture with the most paths.
+places=$(sed -n 's/^#define FILTERS_PATHS(each) //p' ../../simd/paths.h | awk '{ n = gsub(/each\(/, ""); if (n > most) most = n } END { print most }')
+[ "${places:-0}" -gt 0 ] || { echo "$0: no paths found in simd/paths.h" >&2; exit 1; }
 
 # seed FILE READ_BUFFER OUTPUT_BUFFER FLAGS COUNT STEPS ANSWERS DATA
 # sizes and count as plain numbers (only a program with a count reads it);
@@ -43,10 +47,9 @@ for p in "${programs[@]}"; do
     # them cut short and then failing.
     seed $p/file_start 16 8 $((1 << 5)) 2 '\x0b\x02' '' "$text$text"
     seed $p/file_odd 16 8 $((2 << 5)) 3 '\x0b\x02' '\x00\x02\x01\xf2' "$text$text"
-    # Each of the rule's paths, by its place in the rule's list (four places
-    # cover every list), over bytes long enough for wide stores, cut so
-    # chunks end inside a vector.
-    for isa in 1 2 3 4; do
+    # Each of the rule's paths, by its place in the rule's list, over bytes
+    # long enough for wide stores, cut so chunks end inside a vector.
+    for isa in $(seq "$places"); do
         seed $p/wide_$isa 200 100 $((isa << 1)) 2 '\x40\x21\x7f' '' "$text$text$text$text$text$text"
     done
 done
@@ -59,7 +62,7 @@ seed stutter/count_five_wide 200 100 8 5 '\x40\x21\x7f' '' "$text$text$text$text
 # to 2, splats of one to four stores, aligned lines, and long splats, in an
 # output buffer with room for them.
 for count in 3 5 7 9 13 17 24 40 65 80 97 100 200; do
-    for isa in 1 2 3 4; do
+    for isa in $(seq "$places"); do
         seed stutter/count_${count}_$isa 200 256 $((isa << 1 | 16)) $count '\x40\x21\x7f' '' \
             "$text$text$text$text$text$text$text$text$text"
     done

@@ -47,7 +47,8 @@ private:
     // were capitals; it is rarely more than a few bytes back.
     template <filter::simd::Path path>
     static size_t fold_in_place_on(uint8_t* bytes, size_t n) {
-        const size_t flushed = filter::simd::through_last_point<path>(bytes, n, [](uint8_t c) { return !is_capital(c); });
+        const size_t flushed =
+            filter::simd::through_last_point<path>(bytes, n, [](uint8_t c) { return !is_capital(c); });
         filter::simd::map_bytes_in_place<path>(bytes, n, [](uint8_t c) { return fold(c); });
         return flushed;
     }
@@ -70,6 +71,7 @@ Output is flushed after each byte that passes unchanged.
 )",
     .paths = filter::simd::paths_of<Minuscule::paths>,
     .build = build,
+    .turns_in_place = [](int, char**) { return true; },
 };
 
 }  // namespace minuscule

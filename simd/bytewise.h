@@ -20,14 +20,17 @@ namespace filter::simd {
 
 // Whether `path` has the plain loops: its path.h gives their Loops.
 template <Path path>
-concept has_loops = requires { typename Loops<path>::type; };
+concept has_loops = requires {
+    typename Loops<path>::type;
+};
 
 // The paths of such a rule: each path of the registry that has the loops,
 // in its order.
 inline constexpr auto bytewise_paths = [] {
     constexpr auto has = []<size_t... at>(std::index_sequence<at...>) {
         return std::array<bool, sizeof...(at)>{has_loops<static_cast<Path>(at)>...};
-    }(std::make_index_sequence<std::size(registry)>());
+    }
+    (std::make_index_sequence<std::size(registry)>());
     constexpr size_t n = [&] {
         size_t k = 0;
         for (bool h : has) k += h ? 1 : 0;

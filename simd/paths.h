@@ -40,7 +40,8 @@
 
 #define FILTERS_FEATURE_BIT(feature) | ::filter::cpu::bit(::filter::cpu::Feature::feature)
 // The features of `path` (or of sse2), as a set.
-#define FILTERS_FEATURES(path) (::filter::cpu::Features{0} FILTERS_FEATURES_##path(FILTERS_FEATURE_BIT, FILTERS_FEATURE_BIT))
+#define FILTERS_FEATURES(path) \
+    (::filter::cpu::Features{0} FILTERS_FEATURES_##path(FILTERS_FEATURE_BIT, FILTERS_FEATURE_BIT))
 
 #if FILTERS_X86
 #define FILTERS_TARGET_FIRST(feature) #feature

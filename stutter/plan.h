@@ -366,14 +366,15 @@ constexpr Fault kernel_that_takes_nothing() {
 }
 
 // A failed check names the path and the band, as its template's arguments.
-#define STUTTER_PLAN_CHECK(name, finder, message)                                               \
-    template <bool found, Path path, size_t from, size_t last>                                  \
-    constexpr bool name() {                                                                     \
-        static_assert(!found, "stutter's plans, at `path` and the counts `from` to `last` (0: " \
-                              "no end): " message);                                             \
-        return true;                                                                            \
-    }                                                                                           \
-    inline constexpr Fault name##_fault = finder();                                             \
+#define STUTTER_PLAN_CHECK(name, finder, message)                                       \
+    template <bool found, Path path, size_t from, size_t last>                          \
+    constexpr bool name() {                                                             \
+        static_assert(!found,                                                           \
+                      "stutter's plans, at `path` and the counts `from` to `last` (0: " \
+                      "no end): " message);                                             \
+        return true;                                                                    \
+    }                                                                                   \
+    inline constexpr Fault name##_fault = finder();                                     \
     static_assert(name<name##_fault.found, name##_fault.path, name##_fault.from, name##_fault.last>());
 
 STUTTER_PLAN_CHECK(rows_in_place, row_out_of_place,

@@ -126,6 +126,7 @@ Output is flushed after each line end.
     .arguments =
         "COUNT is the first argument, or the second when the\n"
         "first is --; any other argument is ignored.",
+    .turns_in_place = [](int argc, char** argv) { return repeat_count(argc, argv) == 1; },
 };
 
 }  // namespace stutter

@@ -151,11 +151,13 @@ TEST(Plans, LongSplatsWriteEveryCopyAndNothingOutsideTheSpace) {
                     ASSERT_LE(step.produced, space);
                     ASSERT_TRUE(std::all_of(out.begin(), out.begin() + guard, [](uint8_t b) { return b == 0xA5; }) &&
                                 std::all_of(out.end() - guard, out.end(), [](uint8_t b) { return b == 0xA5; }))
-                        << filter::simd::name(path) << " count " << count << " space " << space << ": outside the space";
+                        << filter::simd::name(path) << " count " << count << " space " << space
+                        << ": outside the space";
                     produced.append(reinterpret_cast<const char*>(out.data() + guard), step.produced);
                     in = in.subspan(step.consumed);
                 }
-                EXPECT_TRUE(produced == expected) << filter::simd::name(path) << " count " << count << " space " << space;
+                EXPECT_TRUE(produced == expected)
+                    << filter::simd::name(path) << " count " << count << " space " << space;
             }
         }
     }

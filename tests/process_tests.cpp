@@ -254,31 +254,33 @@ TEST(Errors, AFailedWriteIsReportedOnce) {
 
 TEST(Errors, EndsThatCannotBeUsed) {
     struct Case {
-        std::string program;
         process::Options options;
-        std::string message;
+        std::string message;  // after the program's name
     };
     int directory = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(directory, 0);
     const Case cases[] = {
-        {minuscule, {End::of(directory), End{}}, "minuscule: read error: Is a directory\n"},
-        {stutter, {End::none(), End{}}, "stutter: read error: Bad file descriptor\n"},
-        {flatten, {End{}, End::none()}, "flatten: write error: Bad file descriptor\n"},
+        {{End::of(directory), End{}}, ": read error: Is a directory\n"},
+        {{End::none(), End{}}, ": read error: Bad file descriptor\n"},
+        {{End{}, End::none()}, ": write error: Bad file descriptor\n"},
     };
-    for (const Case& c : cases) {
-        process::Child child = process::spawn({c.program}, c.options);
-        if (child.in >= 0) {
-            process::write_all(child.in, "x\n");
-            child.close_input();
+    for (const Tested& program : programs::all) {
+        for (const Case& c : cases) {
+            const std::string message = program.name + c.message;
+            process::Child child = process::spawn({file_of(program)}, c.options);
+            if (child.in >= 0) {
+                process::write_all(child.in, "x\n");
+                child.close_input();
+            }
+            EXPECT_EQ(process::read_all(child.err), message);
+            process::Exit exit = process::wait(child);
+            EXPECT_TRUE(exit.exited && exit.code == 1) << message;
+            if (child.out >= 0) {
+                EXPECT_EQ(process::read_all(child.out), "");
+            }
+            child.close_output();
+            close(child.err);
         }
-        EXPECT_EQ(process::read_all(child.err), c.message);
-        process::Exit exit = process::wait(child);
-        EXPECT_TRUE(exit.exited && exit.code == 1) << c.message;
-        if (child.out >= 0) {
-            EXPECT_EQ(process::read_all(child.out), "");
-        }
-        child.close_output();
-        close(child.err);
     }
     close(directory);
 }
@@ -337,16 +339,13 @@ TEST(Errors, NonBlockingEndsLoseNothing) {
     }
 }
 
-// The names BYTE_FILTERS_ISA takes on this architecture, widest first, as
-// the programs' users are told them, not as the code under test lists them.
-const std::vector<std::string> path_names =
-#if defined(__x86_64__) || defined(__i386__)
-    {"avx512", "avx2", "ssse3", "baseline"};
-#elif defined(__aarch64__)
-    {"neon", "baseline"};
-#else
-    {"baseline"};
-#endif
+// The names BYTE_FILTERS_ISA takes on this architecture, in the registry's
+// order; the texts test holds what users are told to the same list.
+const std::vector<std::string> path_names = [] {
+    std::vector<std::string> names;
+    for (const filter::cpu::Choice& path : programs::all[0].paths.known) names.emplace_back(path.name);
+    return names;
+}();
 
 // BYTE_FILTERS_ISA for the children started while it is in scope.
 class Capped {

@@ -281,10 +281,10 @@ TEST(Pump, TheLastWriteBeforeAWaitTakesLessThanAnEighthMore) {
     }
 }
 
-// minuscule and stutter at the count 1 make one byte of each byte in its
-// place, so their chunks are read straight into the output storage, which
-// flatten's and the other counts' never are (flatten's copy measured
-// faster); the output is the model's either way.
+// A rule that turns each byte into one in its place, as its program's
+// description says (minuscule, stutter at the count 1), has its chunks read
+// straight into the output storage, which the others' never are; the output
+// is the model's either way.
 TEST(Pump, RulesThatTurnInPlaceReadIntoTheOutputStorage) {
     std::string input;
     for (int k = 0; k < 20; ++k) input += fixture;
@@ -307,8 +307,10 @@ TEST(Pump, RulesThatTurnInPlaceReadIntoTheOutputStorage) {
                 EXPECT_GT(into_output, source.destinations.size() / 2) << program.name << " count " << count;
             else
                 EXPECT_EQ(into_output, 0u) << program.name << " count " << count;
-            const std::string_view name = program.name;
-            EXPECT_EQ(rule.turns_in_place(), name == "minuscule" || (name == "stutter" && count == 1)) << name;
+            std::vector<std::string> arguments;
+            if (program.model.counted) arguments.push_back(std::to_string(count));
+            EXPECT_EQ(rule.turns_in_place(), programs::turns_in_place(program, arguments))
+                << program.name << " count " << count;
         }
 }
 

@@ -273,4 +273,44 @@ TEST(Texts, ThePagesNameTheDocumentsFolder) {
     }
 }
 
+// What no table can say of the programs, each named wherever the programs
+// are listed: the README's table, the Windows README's list at its top and
+// its files, every other page's SEE ALSO in both its forms, the package's
+// description and the project's.
+TEST(Texts, NameEveryProgram) {
+    const std::string readme = source("README.md"), windows = source("packaging/windows/README.txt.in"),
+                      packaging = source("cmake/packaging.cmake"), project = source("CMakeLists.txt");
+    const size_t files = windows.find("\nThe files\n");
+    ASSERT_NE(files, windows.npos) << "packaging/windows/README.txt.in: \"The files\"";
+    const size_t description = packaging.find("set(CPACK_PACKAGE_DESCRIPTION [[");
+    ASSERT_NE(description, packaging.npos) << "cmake/packaging.cmake: CPACK_PACKAGE_DESCRIPTION";
+    const std::string package = packaging.substr(description, packaging.find("]]", description) - description);
+    const size_t summary = project.find("DESCRIPTION \"");
+    ASSERT_NE(summary, project.npos) << "CMakeLists.txt: the project's DESCRIPTION";
+    const std::string synopsis = project.substr(summary, project.find('"', summary + 13) - summary);
+    const auto names = [](const std::string& text, const std::string& pattern) {
+        return std::regex_search(text, std::regex(pattern));
+    };
+    for (const Tested& program : programs::all) {
+        const std::string name = program.name;
+        EXPECT_TRUE(names(readme, "\n\\| `" + name + "[` ]")) << "README.md, the table of the programs: " << name;
+        EXPECT_NE(windows.substr(0, files).find("\n  " + name + ".exe"), windows.npos)
+            << "packaging/windows/README.txt.in, the list at its top: " << name;
+        for (const std::string suffix : {".exe", ".txt"})
+            EXPECT_TRUE(names(windows.substr(files), "\\b" + name + "\\" + suffix + "\\b"))
+                << "packaging/windows/README.txt.in, \"The files\": " << name << suffix;
+        EXPECT_TRUE(names(package, "\\b" + name + "\\b")) << "cmake/packaging.cmake, the description: " << name;
+        EXPECT_TRUE(names(synopsis, "\\b" + name + "\\b")) << "CMakeLists.txt, the description: " << name;
+        for (const std::string& page : pages()) {
+            if (page == "man/" + name + ".1.in") continue;
+            const std::string text = source(page);
+            const std::string see_also = text.substr(std::min(text.find(".SH SEE ALSO"), text.size()));
+            EXPECT_TRUE(names(see_also, "\n\\.BR \\\\%" + name + "\\.txt\\b"))
+                << page << ", SEE ALSO: " << name << ".txt";
+            EXPECT_TRUE(names(see_also, "\n\\.BR \\\\%" + name + " \\(1\\)"))
+                << page << ", SEE ALSO: " << name << " (1)";
+        }
+    }
+}
+
 }  // namespace

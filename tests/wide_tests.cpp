@@ -51,8 +51,7 @@ class EachPath : public testing::TestWithParam<RuleOnPath> {
 protected:
     void SetUp() override {
         if (!filter::cpu::supports(*GetParam().path))
-            GTEST_SKIP() << "not run: this processor lacks the " << GetParam().path->name
-                         << " instructions";
+            GTEST_SKIP() << "not run: this processor lacks the " << GetParam().path->name << " instructions";
     }
     const Tested& program() const { return *GetParam().program; }
     const filter::cpu::Choice* path() const { return GetParam().path; }
@@ -233,8 +232,8 @@ TEST(Stutter, FlushesAfterTheLastLineEndHoweverFarBack) {
                     std::vector<uint8_t> out(produced);
                     const filter::Step step =
                         rule.transform({reinterpret_cast<const uint8_t*>(in.data()), size}, {out.data(), out.size()});
-                    SCOPED_TRACE(testing::Message() << filter::simd::name(path) << " count " << count << " size " << size
-                                                    << " point " << point);
+                    SCOPED_TRACE(testing::Message() << filter::simd::name(path) << " count " << count << " size "
+                                                    << size << " point " << point);
                     EXPECT_EQ(step.consumed, size);
                     EXPECT_EQ(step.produced, produced);
                     EXPECT_EQ(step.flushed, flushed);

@@ -48,8 +48,8 @@ FILTERS_INLINE bool store_plain_pairs(uint8_t* at, Block bytes, uint32_t ends) {
 }
 
 #define FILTERS_KERNEL
-#include "simd/generic/long_byte_splats.h"
 #include "simd/generic/groups.h"
+#include "simd/generic/long_byte_splats.h"
 #include "simd/generic/pairs.h"
 #undef FILTERS_KERNEL
 

@@ -25,7 +25,8 @@ inline constexpr const filter::cpu::Choice* picked = nullptr;
 inline filter::Rule& build(const programs::Tested& program, int32_t count, const filter::cpu::Choice* path) {
     std::vector<std::string> arguments;
     if (program.model.counted) arguments.push_back(std::to_string(count));
-    return programs::build(program, path != nullptr ? *path : filter::cpu::best(program.paths, filter::cpu::uncapped), arguments);
+    return programs::build(program, path != nullptr ? *path : filter::cpu::best(program.paths, filter::cpu::uncapped),
+                           arguments);
 }
 
 struct Cut {
