@@ -199,8 +199,4 @@ Result pump(Rule& rule, Source& source, Sink& sink, std::span<uint8_t> input, st
     return {Outcome::done, 0};
 }
 
-Result pump(Rule& rule, Source& source, Sink& sink, std::span<uint8_t> input, std::span<uint8_t> output) {
-    return pump(rule, source, sink, input, output, output.size());
-}
-
 }  // namespace filter

@@ -90,7 +90,5 @@ constexpr size_t output_storage(size_t buffer) { return 2 * buffer; }
 // `output` holds the output not yet written, and `buffer`, at most its size,
 // is the stream buffer size that decides how much of it may be held back.
 Result pump(Rule& rule, Source& source, Sink& sink, std::span<uint8_t> input, std::span<uint8_t> output, size_t buffer);
-// The same with an output storage of exactly one stream buffer.
-Result pump(Rule& rule, Source& source, Sink& sink, std::span<uint8_t> input, std::span<uint8_t> output);
 
 }  // namespace filter

@@ -234,7 +234,7 @@ void check(const programs::Tested& program, Case& c) {
         if (answer.error == 0 && answer.limit == 0) write_error = ENOSPC;
     };
 
-    const filter::Result result = filter::pump(watched, source, sink, input, output);
+    const filter::Result result = memory_io::pump(watched, source, sink, input, output);
     reads.feed_to(source.delivered);
     if (source.waits != source_waits || sink.waits != sink_waits)
         fail("%d waits for input and %d for output, want %d and %d", source.waits, sink.waits, source_waits,

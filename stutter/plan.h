@@ -68,7 +68,7 @@ inline constexpr Row plans[] = {
     {Path::avx512, 97, 112, {}, {}, avx512::lines, {avx2::splats<Stores{4}>, sse2::byte_splats<as_needed>}},
     {Path::avx512, 113, 128, {}, {}, {}, {avx2::splats<Stores{4}>, sse2::byte_splats<as_needed>}},
     {Path::avx512, 129, 999, {}, {}, {}, {avx2::long_splats, sse2::byte_splats<as_needed>}},
-    {Path::avx512, 1000, any, {}, {}, {}, {avx512::long_splats, sse2::byte_splats<as_needed>}},
+    {Path::avx512, 1000, any, {}, {}, {}, {avx512::full_lines, sse2::byte_splats<as_needed>}},
 
     {Path::avx2, 1, 1, {baseline::copy}, {}, {}, {}},
     {Path::avx2, 2, 2, {ssse3::pairs}, {}, {}, {baseline::byte_splats<Stores{1}>}},

@@ -77,7 +77,7 @@ TEST(Pump, WritesOncePerChunkAndWhenTheBufferIsFull) {
             memory_io::ScriptedSource source;
             for (size_t at = 0; at < input.size(); at += piece) source.pieces.push_back({input.substr(at, piece)});
             memory_io::RecordingSink sink;
-            ASSERT_EQ(filter::pump(rule, source, sink, in, out).outcome, filter::Outcome::done);
+            ASSERT_EQ(memory_io::pump(rule, source, sink, in, out).outcome, filter::Outcome::done);
             const size_t buffers = sink.written.size() / out_size + 1;
             EXPECT_LE(sink.calls, chunks + 1 + 2 * buffers) << program.name << " count " << count;
         }
@@ -331,7 +331,7 @@ TEST(Pump, WritesOfTwoPiecesCutAnywhereLoseNothing) {
         sink.gathers = true;
         // Short writes of every size, then some whole ones.
         for (size_t k = 0; k < 200; ++k) sink.answers.push_back({k % 3 == 0 ? SIZE_MAX : limit + k % 7});
-        ASSERT_EQ(filter::pump(rule, source, sink, in, out).outcome, filter::Outcome::done);
+        ASSERT_EQ(memory_io::pump(rule, source, sink, in, out).outcome, filter::Outcome::done);
         EXPECT_TRUE(sink.written == model.output) << "limit " << limit;
         EXPECT_GT(sink.gathered, 0u) << "limit " << limit;
     }
@@ -373,7 +373,7 @@ TEST(Pump, AWriteRightAfterTheMoveLosesNothing) {
         memory_io::RecordingSink sink;
         sink.gathers = true;
         sink.answers = {{}, {}, c.third};
-        EXPECT_EQ(filter::pump(rule, source, sink, in, out).outcome, c.outcome) << c.written;
+        EXPECT_EQ(memory_io::pump(rule, source, sink, in, out).outcome, c.outcome) << c.written;
         EXPECT_EQ(sink.written, c.written);
     }
 }
@@ -385,7 +385,7 @@ TEST(Pump, InterruptionsWouldBlockAndShortWritesLoseNothing) {
     source.pieces = {{"", EAGAIN}, {"Hello, "}, {"", EINTR}, {"World\n"}, {"", EAGAIN}, {"BYE"}};
     memory_io::RecordingSink sink;
     sink.answers = {{1}, {0, EAGAIN}, {0, EINTR}, {2}, {0, EAGAIN}, {1}, {1}, {3}};
-    ASSERT_EQ(filter::pump(rule, source, sink, in, out).outcome, filter::Outcome::done);
+    ASSERT_EQ(memory_io::pump(rule, source, sink, in, out).outcome, filter::Outcome::done);
     EXPECT_EQ(sink.written, "hello, world\nbye");
     EXPECT_EQ(source.waits, 2);
     EXPECT_EQ(sink.waits, 2);
@@ -404,7 +404,7 @@ TEST(Pump, AFailedWriteStopsAtOnce) {
         source.pieces = {{"a\n"}, {"more"}};
         memory_io::RecordingSink sink;
         sink.answers = {{10}, {0, c.error}};
-        filter::Result result = filter::pump(rule, source, sink, in, out);
+        filter::Result result = memory_io::pump(rule, source, sink, in, out);
         EXPECT_EQ(result.outcome, c.outcome);
         EXPECT_EQ(result.error, c.error);
         EXPECT_EQ(sink.calls, 2u) << "no write after the failure";
@@ -449,7 +449,7 @@ TEST(Pump, AWriteThatMovesNothingIsAFullDevice) {
     source.pieces = {{"abc"}};
     memory_io::RecordingSink sink;
     sink.answers.assign(100, {0});
-    filter::Result result = filter::pump(rule, source, sink, in, out);
+    filter::Result result = memory_io::pump(rule, source, sink, in, out);
     EXPECT_EQ(result.outcome, filter::Outcome::write_failed);
     EXPECT_EQ(result.error, ENOSPC);
     EXPECT_EQ(sink.calls, 1u);
@@ -461,7 +461,7 @@ TEST(Pump, AFailedReadStillWritesWhatCameBefore) {
     memory_io::ScriptedSource source;
     source.pieces = {{"abC"}, {"", EISDIR}, {"never"}};
     memory_io::RecordingSink sink;
-    filter::Result result = filter::pump(rule, source, sink, in, out);
+    filter::Result result = memory_io::pump(rule, source, sink, in, out);
     EXPECT_EQ(result.outcome, filter::Outcome::read_failed);
     EXPECT_EQ(result.error, EISDIR);
     EXPECT_EQ(sink.written, "abc");
@@ -474,7 +474,7 @@ TEST(Pump, AFailedReadAndAFailedWriteReportTheWrite) {
     source.pieces = {{"abc"}, {"", EIO}};
     memory_io::RecordingSink sink;
     sink.answers = {{0, ENOSPC}};
-    filter::Result result = filter::pump(rule, source, sink, in, out);
+    filter::Result result = memory_io::pump(rule, source, sink, in, out);
     EXPECT_EQ(result.outcome, filter::Outcome::write_failed);
     EXPECT_EQ(result.error, ENOSPC);
 }

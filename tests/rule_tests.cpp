@@ -18,7 +18,7 @@ std::string run_rule(filter::Rule& rule, std::string_view input) {
     memory_io::ScriptedSource source;
     source.pieces.push_back({std::string(input)});
     memory_io::RecordingSink sink;
-    filter::Result result = filter::pump(rule, source, sink, in, out);
+    filter::Result result = memory_io::pump(rule, source, sink, in, out);
     EXPECT_EQ(result.outcome, filter::Outcome::done);
     return sink.written;
 }

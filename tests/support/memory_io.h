@@ -114,4 +114,11 @@ public:
     std::optional<uint64_t> file_position() override { return position; }
 };
 
+// The pump with an output storage of exactly one stream buffer, the
+// smallest that works, which most tests take.
+inline filter::Result pump(filter::Rule& rule, filter::Source& source, filter::Sink& sink, std::span<uint8_t> input,
+                           std::span<uint8_t> output) {
+    return filter::pump(rule, source, sink, input, output, output.size());
+}
+
 }  // namespace memory_io

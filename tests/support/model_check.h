@@ -60,7 +60,7 @@ inline void expect_pieces_like_model(filter::Rule& rule, const programs::Tested&
         ASSERT_EQ(written.substr(checked), due.substr(checked)) << "after " << reads.fed() << " bytes";
         checked = due.size();
     };
-    EXPECT_EQ(filter::pump(rule, source, sink, in, out).outcome, filter::Outcome::done);
+    EXPECT_EQ(memory_io::pump(rule, source, sink, in, out).outcome, filter::Outcome::done);
     EXPECT_EQ(sink.written, reads.stdio.output);
 }
 

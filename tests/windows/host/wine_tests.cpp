@@ -296,6 +296,8 @@ TEST(WineFlushes, AtEachPauseTheReaderHasWhatTheModelWrote) {
             pipe_checks::check_pauses(argv, program.model, 3, pauses::pieces(program.model, 3, untranslated), with_crs,
                                       startup_limit);
         });
+        // Each program past a fault would wait out the limit once more.
+        if (HasFailure()) return;
     }
 }
 
@@ -305,6 +307,9 @@ TEST(WineFlushes, AFullBufferWaitsForOneMoreByte) {
         pipe_checks::Held h = pipe_checks::whole_buffer(c, file_of(*c.program));
         h.argv = under_wine(h.argv);
         run_case([&] { pipe_checks::check_held(h, with_crs, startup_limit); });
+        // Each case past a fault would wait out the limit once more, and the
+        // test would run into its timeout rather than fail.
+        if (HasFailure()) return;
     }
 }
 

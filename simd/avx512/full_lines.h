@@ -4,7 +4,8 @@
 // byte's copies go into it, and it is stored when full; the lines a byte's
 // copies fill whole are those copies. Until a byte that is no line end, the
 // bytes go as the long splats go, so that the line being filled holds only
-// this loop's copies.
+// this loop's copies. (Not the generic long splats: those store each byte's
+// copies on their own, over whatever lines they span.)
 #pragma once
 
 #include "simd/avx512/path.h"
@@ -12,7 +13,7 @@
 namespace filter::simd::avx512 {
 
 FILTERS_TARGET(avx512)
-inline Step long_splats_loop(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
+inline Step full_lines_loop(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, size_t count) {
     assert(count >= 64);
     const __m512i one = _mm512_set1_epi8(1);
     size_t i = 0, o = 0;
@@ -55,7 +56,7 @@ inline Step long_splats_loop(const uint8_t* in, size_t in_size, uint8_t* out, si
     _mm512_store_si512(line, filled);
     return {i, o, 0};
 }
-inline constexpr SplatKernel long_splats{
-    long_splats_loop, features, {64, any}, {64, [](size_t count) { return count + 64; }}};
+inline constexpr SplatKernel full_lines{
+    full_lines_loop, features, {64, any}, {64, [](size_t count) { return count + 64; }}};
 
 }  // namespace filter::simd::avx512
