@@ -15,7 +15,6 @@
 
 namespace {
 
-using filter::simd::Path;
 using model_check::Cut;
 using programs::Tested;
 using namespace std::string_literals;
@@ -59,7 +58,7 @@ TEST(Pump, AFullBufferWaitsForOneMoreByte) {
 // A million copies are 15625 buffers of 64: the first byte's last copy fills
 // one, which stays until the next byte comes.
 TEST(Pump, AHugeCountStreamsThroughTheBuffer) {
-    stutter::Stutter rule(1'000'000, Path::baseline);
+    stutter::Stutter rule(1'000'000, model_check::plain);
     model_check::expect_like_model(rule, programs::named("stutter"), 1'000'000, "ab\n", {1, 16, 64});
 }
 
@@ -234,7 +233,7 @@ TEST(Pump, AShortOrFailedRealignedWriteLosesAndDoublesNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "answer " << c.second.limit << " error " << c.second.error);
-        stutter::Stutter rule(3, Path::baseline);
+        stutter::Stutter rule(3, model_check::plain);
         std::vector<uint8_t> in(64), out(filter::output_storage(64));
         memory_io::ScriptedSource source;
         for (const std::string& piece : pieces) source.pieces.push_back({piece});
@@ -323,7 +322,7 @@ TEST(Pump, WritesOfTwoPiecesCutAnywhereLoseNothing) {
     reference::Stdio model(reference::stutter, 3);
     model.feed(input);
     for (size_t limit : {1u, 5u, 100u, 255u, 256u}) {
-        stutter::Stutter rule(3, Path::baseline);
+        stutter::Stutter rule(3, model_check::plain);
         std::vector<uint8_t> in(100), out(256);
         memory_io::ScriptedSource source;
         source.pieces.push_back({input});
@@ -345,7 +344,7 @@ const std::vector<std::string> held_round_the_end = {"x\n" + std::string(20, 'y'
                                                      "ef\ngh", std::string(70, 'w') + "\n"};
 
 TEST(Pump, HeldBytesMovedToTheFrontKeepTheirPlaceInTheOutput) {
-    stutter::Stutter rule(1, Path::baseline);
+    stutter::Stutter rule(1, model_check::plain);
     model_check::expect_pieces_like_model(rule, programs::named("stutter"), 1, held_round_the_end, {0, 64, 64});
 }
 
@@ -366,7 +365,7 @@ TEST(Pump, AWriteRightAfterTheMoveLosesNothing) {
         {{0, ENOSPC, 2}, filter::Outcome::write_failed, before_move + "ab"},
     };
     for (const Case& c : cases) {
-        stutter::Stutter rule(1, Path::baseline);
+        stutter::Stutter rule(1, model_check::plain);
         std::vector<uint8_t> in(64), out(64);
         memory_io::ScriptedSource source;
         for (const std::string& piece : held_round_the_end) source.pieces.push_back({piece});
@@ -379,7 +378,7 @@ TEST(Pump, AWriteRightAfterTheMoveLosesNothing) {
 }
 
 TEST(Pump, InterruptionsWouldBlockAndShortWritesLoseNothing) {
-    minuscule::Minuscule rule(Path::baseline);
+    minuscule::Minuscule rule(model_check::plain);
     uint8_t in[8], out[8];
     memory_io::ScriptedSource source;
     source.pieces = {{"", EAGAIN}, {"Hello, "}, {"", EINTR}, {"World\n"}, {"", EAGAIN}, {"BYE"}};
@@ -398,7 +397,7 @@ TEST(Pump, AFailedWriteStopsAtOnce) {
     };
     for (Case c : {Case{ENOSPC, filter::Outcome::write_failed}, Case{EIO, filter::Outcome::write_failed},
                    Case{EPIPE, filter::Outcome::reader_gone}}) {
-        stutter::Stutter rule(2'000'000'000, Path::baseline);
+        stutter::Stutter rule(2'000'000'000, model_check::plain);
         uint8_t in[16], out[64];
         memory_io::ScriptedSource source;
         source.pieces = {{"a\n"}, {"more"}};
@@ -443,7 +442,7 @@ TEST(Pump, AFailureOfTheSecondPieceIsToldAtOnce) {
 
 // A write that moves nothing and reports no error would be retried for ever.
 TEST(Pump, AWriteThatMovesNothingIsAFullDevice) {
-    flatten::Flatten rule(Path::baseline);
+    flatten::Flatten rule(model_check::plain);
     uint8_t in[16], out[16];
     memory_io::ScriptedSource source;
     source.pieces = {{"abc"}};
@@ -456,7 +455,7 @@ TEST(Pump, AWriteThatMovesNothingIsAFullDevice) {
 }
 
 TEST(Pump, AFailedReadStillWritesWhatCameBefore) {
-    minuscule::Minuscule rule(Path::baseline);
+    minuscule::Minuscule rule(model_check::plain);
     uint8_t in[64], out[64];
     memory_io::ScriptedSource source;
     source.pieces = {{"abC"}, {"", EISDIR}, {"never"}};
@@ -468,7 +467,7 @@ TEST(Pump, AFailedReadStillWritesWhatCameBefore) {
 }
 
 TEST(Pump, AFailedReadAndAFailedWriteReportTheWrite) {
-    flatten::Flatten rule(Path::baseline);
+    flatten::Flatten rule(model_check::plain);
     uint8_t in[64], out[64];
     memory_io::ScriptedSource source;
     source.pieces = {{"abc"}, {"", EIO}};

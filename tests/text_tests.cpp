@@ -7,8 +7,10 @@
 // install puts them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -310,6 +312,75 @@ TEST(Texts, NameEveryProgram) {
             EXPECT_TRUE(names(see_also, "\n\\.BR \\\\%" + name + " \\(1\\)"))
                 << page << ", SEE ALSO: " << name << " (1)";
         }
+    }
+}
+
+// docs/design.md's Layout against the tree: every file and folder it names
+// is there, its list of simd/ names every header and folder there, and it
+// names every folder at the top but the programs' own.
+TEST(Texts, TheLayoutIsTheTree) {
+    namespace fs = std::filesystem;
+    const fs::path root = FILTERS_SOURCE_DIR;
+    const std::string design = source("docs/design.md");
+    const size_t start = design.find("\n## Layout\n"), end = design.find("\n## ", start + 1);
+    ASSERT_NE(start, design.npos) << "docs/design.md: no Layout";
+    const std::string layout = design.substr(start, end - start);
+    // A name is from the top, or inside the folder its line is about.
+    const auto somewhere = [&](const std::string& path) {
+        if (fs::exists(root / path)) return true;
+        for (const fs::directory_entry& folder : fs::directory_iterator(root))
+            if (folder.is_directory() && fs::exists(folder.path() / path)) return true;
+        return false;
+    };
+    static const std::regex named("`(\\.?[a-z0-9_]+/[a-z0-9_./*]*)`");
+    for (std::sregex_iterator at(layout.begin(), layout.end(), named), stop; at != stop; ++at) {
+        const std::string path = (*at)[1];
+        if (path.find('*') == path.npos) {
+            EXPECT_TRUE(somewhere(path)) << "docs/design.md, Layout: " << path;
+        }
+    }
+    // The list of simd/, a line each: a file or a pattern, and what it holds.
+    std::smatch opening;
+    ASSERT_TRUE(std::regex_search(layout, opening, std::regex("```\n *simd/")))
+        << "docs/design.md, Layout: the list of simd/";
+    const size_t block = static_cast<size_t>(opening.position(0)) + 4, block_end = layout.find("```", block);
+    std::vector<std::string> listed;
+    for (const std::string& line : lines_of(layout.substr(block, block_end - block))) {
+        if (line.find_first_not_of(' ') == line.npos) continue;
+        std::string path = line.substr(line.find_first_not_of(' '));
+        path = path.substr(0, path.find(' '));
+        if (path.empty()) continue;
+        listed.push_back(path);
+        if (path.find('*') == path.npos) {
+            EXPECT_TRUE(fs::exists(root / path)) << "docs/design.md, Layout: " << path;
+        }
+    }
+    const auto in_list = [&](const std::string& path) {
+        return std::any_of(listed.begin(), listed.end(), [&](const std::string& entry) {
+            return entry == path || (entry.ends_with("/*.h") && path.starts_with(entry.substr(0, entry.size() - 3)) &&
+                                     path.find('/', entry.size() - 3) == path.npos);
+        });
+    };
+    for (const fs::directory_entry& entry : fs::directory_iterator(root / "simd")) {
+        const std::string name = "simd/" + entry.path().filename().string();
+        if (entry.is_directory()) {
+            EXPECT_TRUE(layout.find("`" + entry.path().filename().string() + "/`") != layout.npos ||
+                        in_list(name + "/path.h") || in_list(name + "/*.h"))
+                << "docs/design.md, Layout: " << name << "/";
+            if (fs::exists(entry.path() / "path.h")) {
+                EXPECT_TRUE(in_list(name + "/path.h")) << "docs/design.md, Layout, the list: " << name << "/path.h";
+            }
+        } else if (entry.path().extension() == ".h") {
+            EXPECT_TRUE(in_list(name)) << "docs/design.md, Layout, the list: " << name;
+        }
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(root)) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_directory() || name.starts_with(".") || name == "build") continue;
+        if (std::any_of(std::begin(programs::all), std::end(programs::all),
+                        [&](const Tested& program) { return name == program.name; }))
+            continue;
+        EXPECT_NE(layout.find("`" + name + "/`"), layout.npos) << "docs/design.md, Layout: " << name << "/";
     }
 }
 

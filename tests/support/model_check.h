@@ -12,6 +12,7 @@
 #include "memory_io.h"
 #include "pump.h"
 #include "reference.h"
+#include "simd/paths.h"
 #include "support/programs.h"
 
 namespace model_check {
@@ -19,6 +20,10 @@ namespace model_check {
 // In place of an instruction set: the path the program picks on this
 // processor.
 inline constexpr const filter::cpu::Choice* picked = nullptr;
+
+// The path every processor has: the registry's last, the baseline.
+inline constexpr filter::simd::Path plain =
+    filter::simd::path_of(filter::simd::registry[std::size(filter::simd::registry) - 1]);
 
 // The program's rule on `isa`, or on the path it picks, with `count` for a
 // program that takes one.
