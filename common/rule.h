@@ -57,9 +57,9 @@ R& remake(const Arguments&... arguments) {
 
 // A program, as its rule's header describes it once for its main, the tests,
 // the fuzz targets and the benchmarks: what it says about itself when asked
-// on its command line, the instruction sets its rule has, and how the rule
-// is made. The layer writes the rest of --help (options, environment, exit
-// status, where the manual is) and all of --version but the name.
+// on its command line, the paths its rule has, and how the rule is made.
+// The layer writes the rest of --help (options, environment, exit status,
+// where the manual is) and all of --version but the name.
 struct Program {
     const char* name;                                        // its file's, in messages and in the version line
     const char* synopsis;                                    // after the name in the usage line: " [COUNT]"

@@ -25,7 +25,7 @@ inline constexpr const filter::cpu::Choice* picked = nullptr;
 inline constexpr filter::simd::Path plain =
     filter::simd::path_of(filter::simd::registry[std::size(filter::simd::registry) - 1]);
 
-// The program's rule on `isa`, or on the path it picks, with `count` for a
+// The program's rule on `path`, or on the path it picks, with `count` for a
 // program that takes one.
 inline filter::Rule& build(const programs::Tested& program, int32_t count, const filter::cpu::Choice* path) {
     std::vector<std::string> arguments;
