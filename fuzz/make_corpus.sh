@@ -59,7 +59,7 @@ seed stutter/large_count 16 7 0 300 '\x01' '\x03\xf1' 'ab\ncd'
 seed stutter/count_one 5 3 0 1 '\x03' '' "$text"
 seed stutter/count_five_wide 200 100 8 5 '\x40\x21\x7f' '' "$text$text$text$text"
 # Each kind of wide loop on each path: compresses, shuffles of groups of 7
-# to 2, splats of one to four stores, aligned lines, and long splats, in an
+# to 2, splats of one to four stores, and long splats, in an
 # output buffer with room for them.
 for count in 3 5 7 9 13 17 24 40 65 80 97 100 200; do
     for isa in $(seq "$places"); do

@@ -1,7 +1,7 @@
 // What every kernel of stutter's bulk is: a loop over input and output
 // spaces that writes the copies of whole bytes with stores wider than the
 // bytes they mean, the features it needs, the counts it can take and its
-// reach, in one of four kinds by what it takes besides the two spaces. Each
+// reach, in one of three kinds by what it takes besides the two spaces. Each
 // loop stops while its widest store still fits in the output space it is
 // given, so the bytes past what it produced, and only those, may be
 // scribbled on.
@@ -61,17 +61,6 @@ struct GroupKernel {
     Step (*run)(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const Shuffles& table);
     Features needs;
     size_t group, store;
-    Reach reach;
-};
-
-struct LineRows;
-
-// A loop of aligned output lines, each one permute from the table of rows
-// built for the count.
-struct LinesKernel {
-    Step (*run)(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size, const LineRows& table);
-    Features needs;
-    Counts counts;
     Reach reach;
 };
 

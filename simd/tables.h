@@ -1,6 +1,5 @@
 // The tables that stutter's table-driven kernels read, built for one count
-// when the rule is made: the shuffles of the group kernels and the pairs,
-// and the rows of the aligned lines.
+// when the rule is made: the shuffles of the group kernels and the pairs.
 #pragma once
 
 #include <cassert>
@@ -50,24 +49,5 @@ struct Shuffles {
 // bytes by one shuffle, the same for every path with a byte shuffle, so
 // built once when the program is compiled.
 inline constexpr Shuffles pair_shuffles{2, 8};
-
-// The aligned lines' table: one row for each phase of a 64-byte output
-// line, the copy of its first byte that the line starts at; lane j of the
-// row names the byte (phase + j) / count after that first one.
-struct LineRows {
-    static constexpr size_t most_count = 128;
-
-    constexpr LineRows() = default;
-    explicit constexpr LineRows(size_t copies) : count(copies) {
-        assert(count > 32 && count <= most_count);
-        // The rows past the count's stay zero.
-        for (size_t at = 0; at < sizeof index; ++at)
-            if (at / 64 < count) index[at] = static_cast<uint8_t>((at / 64 + at % 64) / count);
-    }
-
-    size_t count = 0;
-    alignas(64) uint8_t index[most_count * 64]{};
-    static_assert(sizeof index <= 8 * 1024);
-};
 
 }  // namespace filter::simd

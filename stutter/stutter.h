@@ -42,7 +42,6 @@ public:
           plan_(plan_for(path, count_)),
           scan_(pick<paths>(path, []<Path on>() { return scan_of<on>.run; })) {
         if (plan_.shuffles.run != nullptr) shuffles_ = Shuffles(count_, plan_.shuffles.group);
-        if (plan_.lines.run != nullptr) line_rows_ = LineRows(count_);
     }
 
     filter::Step transform(std::span<const uint8_t> in, std::span<uint8_t> out) override {
@@ -61,7 +60,6 @@ public:
             for (const FixedKernel& kernel : plan_.fixed)
                 if (kernel.run != nullptr) run(kernel.run);
             if (plan_.shuffles.run != nullptr) run(plan_.shuffles.run, shuffles_);
-            if (plan_.lines.run != nullptr) run(plan_.lines.run, line_rows_);
             for (const SplatKernel& kernel : plan_.splats)
                 if (kernel.run != nullptr) run(kernel.run, count_);
             // The last line end is the flush point, and every byte after it
@@ -104,7 +102,6 @@ private:
     Row plan_;
     size_t (*scan_)(const uint8_t* bytes, size_t size);
     Shuffles shuffles_;
-    LineRows line_rows_;
     size_t repeated_ = 0;  // copies of the current byte already produced
 };
 

@@ -30,8 +30,7 @@ struct Kernel {
 };
 
 // A row's kernels at one count, each with what it takes besides the spaces.
-std::vector<Kernel> kernels_of(const stutter::Row& row, size_t count, const stutter::Shuffles& shuffles,
-                               const stutter::LineRows& line_rows) {
+std::vector<Kernel> kernels_of(const stutter::Row& row, size_t count, const stutter::Shuffles& shuffles) {
     std::vector<Kernel> all;
     for (const stutter::FixedKernel& kernel : row.fixed)
         if (kernel.run != nullptr) all.push_back({"a fixed kernel", kernel.run, kernel.reach});
@@ -41,12 +40,6 @@ std::vector<Kernel> kernels_of(const stutter::Row& row, size_t count, const stut
                            return run(in, in_size, out, out_size, shuffles);
                        },
                        row.shuffles.reach});
-    if (row.lines.run != nullptr)
-        all.push_back({"the aligned lines",
-                       [&, run = row.lines.run](const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size) {
-                           return run(in, in_size, out, out_size, line_rows);
-                       },
-                       row.lines.reach});
     for (const stutter::SplatKernel& kernel : row.splats)
         if (kernel.run != nullptr)
             all.push_back({"a splat kernel",
@@ -75,9 +68,7 @@ TEST(Kernels, TakeAByteWhenTheirReachIsLeftAndStopOnlyWhenLessIs) {
         for (size_t count : counts) {
             const stutter::Shuffles shuffles =
                 row.shuffles.run != nullptr ? stutter::Shuffles(count, row.shuffles.group) : stutter::Shuffles();
-            const stutter::LineRows line_rows =
-                row.lines.run != nullptr ? stutter::LineRows(count) : stutter::LineRows();
-            for (const Kernel& kernel : kernels_of(row, count, shuffles, line_rows)) {
+            for (const Kernel& kernel : kernels_of(row, count, shuffles)) {
                 const size_t reads = kernel.reach.reads, writes = kernel.reach.writes(count);
                 std::vector<uint8_t> out(writes + 130 + 2 * guard + 64);
                 for (const std::string& input : inputs) {

@@ -247,54 +247,6 @@ TEST(Stutter, FlushesAfterTheLastLineEndHoweverFarBack) {
     }
 }
 
-// The aligned lines of stutter's counts above 64 meet a line end at every lane of
-// a line, the first line's store starting anywhere in it, in input pieces
-// that end anywhere and output spaces that end anywhere: leading line ends
-// move everything after them on by a lane each.
-TEST(Stutter, AlignedLinesMeetALineEndAtEveryLane) {
-    constexpr size_t guard = 64;
-    const std::string text =
-        "Some words, then a line end\nand more, to a CR LF\r\nthen a CR\rthen two\n\n"
-        "and a longer line, fifty bytes from its line before\n";
-    for (Path path : stutter::Stutter::paths) {
-        if (!filter::simd::supports(path)) continue;
-        for (int32_t count : {65, 70, 97, 112}) {
-            for (size_t lane = 0; lane < 64; ++lane) {
-                std::string input(lane, lane % 2 != 0 ? '\r' : '\n');
-                while (input.size() < 400) input += text;
-                std::string expected;
-                for (char c : input)
-                    expected.append(filter::is_line_end(static_cast<uint8_t>(c)) ? 1 : static_cast<size_t>(count), c);
-                // Small spaces end the kernel on the output, large ones on the input.
-                const size_t start = lane * 7 % 64, space = (lane % 2 != 0 ? 1000 : 40000) + lane * 13;
-                stutter::Stutter rule(count, path);
-                std::vector<uint8_t> out(space + 2 * guard + 64);
-                uint8_t* const at = out.data() + (64 - reinterpret_cast<uintptr_t>(out.data()) % 64) + start;
-                std::string produced;
-                std::span<const uint8_t> in(reinterpret_cast<const uint8_t*>(input.data()), input.size());
-                for (size_t piece = 0; !in.empty(); ++piece) {
-                    std::fill(out.begin(), out.end(), uint8_t{0xA5});
-                    // Each piece in a buffer of its own size, so that the
-                    // sanitizers see a read past it.
-                    const size_t size = std::min(in.size(), size_t{80} + (piece * 7 + lane) % 160);
-                    const std::vector<uint8_t> bytes(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(size));
-                    const filter::Step step = rule.transform(bytes, {at, space});
-                    SCOPED_TRACE(testing::Message()
-                                 << filter::simd::name(path) << " count " << count << " lane " << lane);
-                    ASSERT_GT(step.consumed + step.produced, 0u);
-                    ASSERT_LE(step.produced, space);
-                    ASSERT_TRUE(std::all_of(at - start, at, [](uint8_t b) { return b == 0xA5; }) &&
-                                std::all_of(at + space, at + space + guard, [](uint8_t b) { return b == 0xA5; }))
-                        << "outside the space";
-                    produced.append(reinterpret_cast<const char*>(at), step.produced);
-                    in = in.subspan(step.consumed);
-                }
-                EXPECT_TRUE(produced == expected) << filter::simd::name(path) << " count " << count << " lane " << lane;
-            }
-        }
-    }
-}
-
 std::string case_name(const testing::TestParamInfo<RuleOnPath>& info) {
     return std::string(info.param.program->name) + "_" + info.param.path->name;
 }

@@ -56,6 +56,5 @@ FILTERS_TARGET(avx512) FILTERS_INLINE uint64_t deposit(uint64_t bits, uint64_t m
 
 #include "simd/avx512/compress.h"
 #include "simd/avx512/full_lines.h"
-#include "simd/avx512/lines.h"
 #include "simd/avx512/pairs.h"
 #endif
