@@ -5,7 +5,7 @@
 #
 #   bench/compare.sh [--bin DIR] [--size MB] [--runs N] [--keep DIR] [--sweep]
 #                    [--plot FILE.svg] [--cpuinfo FILE] [--against REV]
-#                    [--pin WRITER,READER] [--file-dir DIR]
+#                    [--pin WRITER,READER] [--file-dir DIR] [--counts "N..."]
 #
 # DIR holds stutter, minuscule, flatten, store_limit and pipe_size
 # (build/bench/bin by default). The output goes where users send it: to
@@ -27,6 +27,7 @@
 # flatten, on each destination, runs of the two (and the store limit, or cat
 # for minuscule and flatten) taken in turns. --pin runs the writer and the
 # pipe's reader of the rows that name a destination each on that processor.
+# --counts times stutter at those counts in place of its own list.
 # Needs hyperfine and /usr/bin/time (Debian packages hyperfine and time), and
 # for --plot gnuplot (gnuplot-nox).
 set -euo pipefail
@@ -43,6 +44,7 @@ cpuinfo=/proc/cpuinfo
 against=
 writer= reader=
 file_dir=
+given_counts=
 while [ $# -gt 0 ]; do
   case $1 in
     --bin) bin=$(cd "$2" && pwd); shift 2 ;;
@@ -55,7 +57,8 @@ while [ $# -gt 0 ]; do
     --against) against=$2; shift 2 ;;
     --pin) writer="taskset -c ${2%,*} " reader="taskset -c ${2#*,} "; shift 2 ;;
     --file-dir) file_dir=$(cd "$2" && pwd); shift 2 ;;
-    *) echo "usage: $0 [--bin DIR] [--size MB] [--runs N] [--keep DIR] [--sweep] [--plot FILE.svg] [--cpuinfo FILE] [--against REV] [--pin WRITER,READER] [--file-dir DIR]" >&2; exit 2 ;;
+    --counts) given_counts=$2; shift 2 ;;
+    *) echo "usage: $0 [--bin DIR] [--size MB] [--runs N] [--keep DIR] [--sweep] [--plot FILE.svg] [--cpuinfo FILE] [--against REV] [--pin WRITER,READER] [--file-dir DIR] [--counts \"N...\"]" >&2; exit 2 ;;
   esac
 done
 for tool in hyperfine /usr/bin/time ${writer:+taskset}; do
@@ -274,16 +277,45 @@ machine() {
 }
 
 # stutter's counts, each on as much of the text as makes about four times
-# its size of output (count$k.txt), so that the large counts stay quick.
-counts="1 2 3 4 5 8 13 16 17 24 32 48 64 65 80 100 128 200 1000 10000"
+# its size of output (count$k.txt), so that the large counts stay quick: the
+# first and last count of every band of every path's rows in stutter/plan.h,
+# on every architecture, and one far past the last (text_tests holds the list
+# to the plan), with a few counts between.
+counts="1 2 3 4 5 6 7 8 9 10 11 12 13 16 17 21 22 24 25 32 33 40 41 48 49 56 57 64 65 70 80 96 97 100 112 113 128 129 200 349 350 1000 10000"
+counts=${given_counts:-$counts}
 count_input() { head -c $(( 4 * bytes / $1 < bytes ? 4 * bytes / $1 : bytes )) text.txt >"count$1.txt"; }
 limit=$B/store_limit
 [ -x "$limit" ] || { echo "$0: no $limit; build the benchmarks first (cmake --preset bench)" >&2; exit 1; }
 
+# turns COMMAND...: N rounds of one run of each command, the order turned
+# each round, so that whatever else the machine does slows them alike; prints
+# the fastest time of each, in seconds, in the order given.
+turns() {
+  local round c csv order ordered
+  local commands=("$@")
+  : >"$work/turns"
+  for ((round = 0; round <= runs; ++round)); do
+    order=() ordered=()
+    for ((c = 0; c < ${#commands[@]}; ++c)); do
+      order+=($(( (c + round) % ${#commands[@]} )))
+      ordered+=("${commands[${order[c]}]}")
+    done
+    csv=$work/turn.csv
+    # (hyperfine warns of every command under 5 ms, as the small ones are.)
+    hyperfine --style none --runs 1 --export-csv "$csv" "${ordered[@]}" >/dev/null 2>"$work/turn.err" ||
+      { cat "$work/turn.err" >&2; exit 1; }
+    # Round 0 warms the caches and is not counted.
+    [ "$round" -gt 0 ] || continue
+    awk -F, -v order="${order[*]}" 'BEGIN { n = split(order, at, " ") } NR > 1 { t[at[NR - 1]] = $7 }
+      END { for (c = 0; c < n; ++c) printf "%s ", t[c]; print "" }' "$csv" >>"$work/turns"
+  done
+  awk '{ for (c = 1; c <= NF; ++c) if (NR == 1 || $c < best[c]) best[c] = $c }
+    END { for (c = 1; c <= NF; ++c) printf "%s ", best[c] }' "$work/turns"
+}
+
 # Against REV: its programs, built here as its presets build them, then for
-# each row N rounds of one run of each command, the order turned each round,
-# so that whatever else the machine does slows them alike; the fastest of
-# each. A command too quick for hyperfine to time (0) has no ratio.
+# each row the fastest of N rounds in turns of each command. A command too
+# quick for hyperfine to time (0) has no ratio.
 if [ -n "$against" ]; then
   git -C "$root" rev-parse --git-dir >/dev/null 2>&1 || { echo "$0: --against needs a git checkout" >&2; exit 1; }
   commit=$(git -C "$root" rev-parse --verify --quiet "$against^{commit}") ||
@@ -303,7 +335,7 @@ if [ -n "$against" ]; then
   table=$work/against.md
   : >"$table"
   in_turns() {
-    local label=$1 dest=$2 input=$3 program=$4 round c csv order ordered times
+    local label=$1 dest=$2 input=$3 program=$4 times
     shift 4
     local commands=("$(to "$dest" "$old/$program $* <$input")" "$(to "$dest" "$B/$program $* <$input")")
     if [ "$program" = stutter ]; then
@@ -311,24 +343,7 @@ if [ -n "$against" ]; then
     else
       commands+=("$(to "$dest" "cat $input")")
     fi
-    : >"$work/turns"
-    for ((round = 0; round <= runs; ++round)); do
-      order=() ordered=()
-      for ((c = 0; c < ${#commands[@]}; ++c)); do
-        order+=($(( (c + round) % ${#commands[@]} )))
-        ordered+=("${commands[${order[c]}]}")
-      done
-      csv=$work/turn.csv
-      # (hyperfine warns of every command under 5 ms, as the small ones are.)
-      hyperfine --style none --runs 1 --export-csv "$csv" "${ordered[@]}" >/dev/null 2>"$work/turn.err" ||
-        { cat "$work/turn.err" >&2; exit 1; }
-      # Round 0 warms the caches and is not counted.
-      [ "$round" -gt 0 ] || continue
-      awk -F, -v order="${order[*]}" 'BEGIN { n = split(order, at, " ") } NR > 1 { t[at[NR - 1]] = $7 }
-        END { for (c = 0; c < n; ++c) printf "%s ", t[c]; print "" }' "$csv" >>"$work/turns"
-    done
-    times=$(awk '{ for (c = 1; c <= NF; ++c) if (NR == 1 || $c < best[c]) best[c] = $c }
-      END { for (c = 1; c <= NF; ++c) printf "%s ", best[c] }' "$work/turns")
+    times=$(turns "${commands[@]}")
     label=$label to=${dest/null//dev/null} awk -v times="$times" 'BEGIN {
       split(times, t, " "); old = t[1]; new = t[2]
       ratio = old > 0 && new > 0 ? sprintf("%.3f", new / old) : "n/a"
@@ -370,28 +385,28 @@ fi
 # benchmarks), which writes as many bytes as stutter does, from a buffer that
 # memset fills for each 128 KiB write. Each count reads as much of the text
 # as makes about four times its size of output, so that the large counts stay
-# quick. The fastest run of each: on a busy machine a run is only ever
-# slowed, and medians of commands run one after the other drift apart by more
-# than the tenth that would mark a count. A path more than a tenth faster
-# than the program's own choice at a count is marked.
+# quick. The fastest of N rounds in turns: on a busy machine a run is only
+# ever slowed, and commands run one after the other drift apart by more than
+# the 5% that marks a count. A path more than 5% faster than the program's
+# own choice at a count is marked.
 sweep=$work/sweep.dat
 : >"$sweep"
 for k in $counts; do
   count_input "$k"
   commands=("$limit $k <count$k.txt >/dev/null" "$B/stutter $k <count$k.txt >/dev/null")
   for path in "${paths[@]}"; do commands+=("BYTE_FILTERS_ISA=$path $B/stutter $k <count$k.txt >/dev/null"); done
-  hyperfine --style none --warmup "${warmup:-3}" --runs "$runs" --export-csv "$work/count.csv" "${commands[@]}" >/dev/null
+  times=$(turns "${commands[@]}")
   # One line a count: the count, the bytes stutter and the limit write, then
   # the fastest time of the limit, of stutter, and of each path.
   printf '%s %s %s %s\n' "$k" "$("$B/stutter" "$k" <"count$k.txt" | wc -c)" "$("$limit" "$k" <"count$k.txt" | wc -c)" \
-    "$(awk -F, 'NR > 1 { printf "%s ", $7 }' "$work/count.csv")" >>"$sweep"
+    "$times" >>"$sweep"
   tail -n 1 "$sweep" >&2
 done
 sweep_table=$(awk -v width=$((${#paths[@]} + 1)) '{
   limit = $4; own = $5; fastest = own
   for (p = 6; p < 5 + width; ++p) if ($p < fastest) fastest = $p
   row = sprintf("| %d | %.1f GB/s | %.2f%s |", $1, $3 / limit / 1e9, own / limit,
-                own > 1.1 * fastest ? sprintf(" (**%.0f%% slower**)", (own / fastest - 1) * 100) : "")
+                own > 1.05 * fastest ? sprintf(" (**%.0f%% slower**)", (own / fastest - 1) * 100) : "")
   for (p = 6; p < 5 + width; ++p) row = row sprintf(" %.2f |", $p / limit)
   print row
 }' "$sweep")
@@ -430,7 +445,7 @@ if [ -z "$sweep_only" ]; then
   echo
 fi
 echo "stutter's counts on the text: the time of stutter on the path it picks and on each path this processor" \
-  "has (BYTE_FILTERS_ISA=path) over that of the store limit, the fastest of $runs runs each, and the limit's" \
+  "has (BYTE_FILTERS_ISA=path) over that of the store limit, the fastest of $runs rounds in turns, and the limit's" \
   "output per second.${lacking[*]:+ Not run, as this processor lacks them: ${lacking[*]}.}"
 echo
 header="| count | limit | stutter / limit |" rule="| ---: | ---: | ---: |"
@@ -440,9 +455,9 @@ echo "$rule"
 echo "$sweep_table"
 echo
 if [ "$slower" -gt 0 ]; then
-  echo "At $slower of the counts the path stutter picks is more than 10% slower than another path (marked)."
+  echo "At $slower of the counts the path stutter picks is more than 5% slower than another path (marked)."
 else
-  echo "At no count is the path stutter picks more than 10% slower than another path."
+  echo "At no count is the path stutter picks more than 5% slower than another path."
 fi
 echo
 echo "stutter's counts where users send the output: the time of stutter on the path it picks over that of the" \

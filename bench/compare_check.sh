@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # compare.sh runs to its end and prints its tables, on this processor and as
 # on one with exactly the features of each path, and with all of them: a tiny
-# corpus and two runs each, so the figures mean nothing.
+# corpus and two runs each, so the figures mean nothing; and it marks the
+# counts where the path stutter picks is slower than a forced one.
 # With --against, the comparison with a commit instead: against HEAD, which
 # it builds outside the checkout, a ratio for every row on every destination,
 # and nothing left behind.
@@ -11,12 +12,15 @@ for tool in hyperfine /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed"; exit 77; }
 done
 here=$(cd "$(dirname "$0")" && pwd)
+# A few of stutter's counts, for time: text_tests holds compare.sh's own list
+# to the plan.
+few="1 2 100 1000"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 if [ "${2:-}" = --against ]; then
   git -C "$here" rev-parse --verify --quiet HEAD >/dev/null || { echo "not a git checkout"; exit 77; }
   trees=$(git -C "$here" worktree list --porcelain)
-  out=$("$here/compare.sh" --bin "$1" --size 1 --runs 2 --keep "$work/corpus" --against HEAD 2>"$work/err") ||
+  out=$("$here/compare.sh" --bin "$1" --size 1 --runs 2 --counts "$few" --keep "$work/corpus" --against HEAD 2>"$work/err") ||
     { echo "compare.sh --against failed:"; cat "$work/err"; exit 1; }
   status=0
   rows=$(grep -E '^\| (stutter [0-9]+|minuscule|flatten) \|' <<<"$out" || true)
@@ -67,7 +71,7 @@ status=0
 check() {
   local name=$1 out
   shift
-  if ! out=$("$here/compare.sh" --bin "$1" --size 1 --runs 2 --keep "$work/corpus" "${@:2}" 2>"$work/err"); then
+  if ! out=$("$here/compare.sh" --bin "$1" --size 1 --runs 2 --counts "$few" --keep "$work/corpus" "${@:2}" 2>"$work/err"); then
     echo "$name: compare.sh failed:"; cat "$work/err"; status=1; return
   fi
   grep -q '^| 100 |' <<<"$out" || { echo "$name: no sweep row for the count 100:"; echo "$out"; status=1; }
@@ -126,8 +130,23 @@ check "the baseline alone, --file-dir" "$1" --sweep --cpuinfo "$work/${known##* 
 grep -qF "| count | into a 256 KiB pipe to cat | into a file on $(stat -f -c %T "$work/files")" <<<"$tables" ||
   { echo "--file-dir: the file system is not named:"; echo "$tables"; status=1; }
 [ -z "$(ls -A "$work/files")" ] || { echo "--file-dir: left behind: $(ls -A "$work/files")"; status=1; }
+# The mark: a stutter whose own choice of path is slower than every path
+# forced, by a sleep where BYTE_FILTERS_ISA is unset, is marked at every count.
+mkdir "$work/slow"
+for tool in "$1"/*; do ln -s "$(cd "$(dirname "$tool")" && pwd)/$(basename "$tool")" "$work/slow/"; done
+rm "$work/slow/stutter"
+printf '#!/bin/sh\n[ -n "${BYTE_FILTERS_ISA+set}" ] || sleep 0.03\nexec "%s" "$@"\n' "$(cd "$1" && pwd)/stutter" >"$work/slow/stutter"
+chmod +x "$work/slow/stutter"
+slow=$("$here/compare.sh" --bin "$work/slow" --size 1 --runs 2 --counts "$few" --keep "$work/corpus" --sweep 2>/dev/null)
+# On this tiny corpus a run may be too quick to time (0), and a ratio to it
+# infinite.
+rows=$(grep -cE '^\| [0-9]+ \| [^|]+ GB/s \|' <<<"$slow" || true)
+marked=$(grep -cE '^\| [0-9]+ \| [^|]+ GB/s \| [^|]+ \(\*\*([0-9]+|inf)% slower\*\*\) \|' <<<"$slow" || true)
+{ [ "$rows" -gt 0 ] && [ "$marked" = "$rows" ] &&
+  grep -q "^At $rows of the counts the path stutter picks is more than 5% slower than another path (marked)\.\$" <<<"$slow"; } ||
+  { echo "a default path slower than the forced ones: $marked of $rows counts marked:"; echo "$slow"; status=1; }
 # The picture, where gnuplot is installed; without it, the table and a word why not.
-if plotted=$("$here/compare.sh" --bin "$1" --size 1 --runs 2 --keep "$work/corpus" --plot "$work/sweep.svg" 2>&1); then
+if plotted=$("$here/compare.sh" --bin "$1" --size 1 --runs 2 --counts "$few" --keep "$work/corpus" --plot "$work/sweep.svg" 2>&1); then
   if command -v gnuplot >/dev/null; then
     grep -q '<svg' "$work/sweep.svg" 2>/dev/null || { echo "--plot drew no picture:"; echo "$plotted"; status=1; }
   else

@@ -1,7 +1,8 @@
 // The texts that name what the code holds, checked against it: the buffer
 // size wherever the README, the manual pages, the Windows README and the
 // benchmarks give it, and the instruction sets' names against those the
-// built programs list on this architecture, and each program's own paths.
+// built programs list on this architecture, and each program's own paths,
+// and the counts the benchmarks time stutter at against its plan.
 // And the texts against each other: the pages' sentence on how the writes
 // are cut is the README's; the documents' folder they name is where the
 // install puts them.
@@ -14,9 +15,11 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "front.h"
+#include "stutter.h"
 #include "support/process.h"
 #include "support/programs.h"
 
@@ -127,6 +130,27 @@ std::vector<std::string> between(const std::string& text, const std::string& fro
     const std::string span = text.substr(start, end - start);
     for (std::sregex_iterator at(span.begin(), span.end(), pattern), stop; at != stop; ++at) names.push_back((*at)[1]);
     return names;
+}
+
+// compare.sh's sweep of stutter's counts takes the first and last count of
+// every band of the plan on every path, and for the last band one ten times
+// its first or more, so that each side of a change of kernels is timed.
+TEST(Texts, SweepTheFirstAndLastCountOfEveryBand) {
+    static const std::regex list("\ncounts=\"([0-9 ]+)\"\n");
+    const std::string script = source("bench/compare.sh");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(script, found, list)) << "bench/compare.sh gives no counts=\"...\"";
+    std::set<size_t> counts;
+    std::istringstream words(found[1].str());
+    for (size_t count = 0; words >> count;) counts.insert(count);
+    for (const stutter::Row& row : stutter::plans) {
+        const char* path = filter::simd::name(row.path);
+        EXPECT_TRUE(counts.count(row.from) != 0) << path << ": no " << row.from;
+        if (row.to != stutter::any)
+            EXPECT_TRUE(counts.count(row.to) != 0) << path << ": no " << row.to;
+        else
+            EXPECT_GE(*counts.rbegin(), 10 * row.from) << path << ": none far past " << row.from;
+    }
 }
 
 TEST(Texts, NameTheInstructionSetsTheProgramsKnow) {
