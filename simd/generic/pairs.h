@@ -6,7 +6,10 @@
 // store_16, and store_plain_pairs, which may store a block without line
 // ends in a way of its own.
 
-FILTERS_KERNEL inline Step pairs_loop(const uint8_t* in, size_t in_size, uint8_t* out, size_t out_size) {
+// On a 64-byte boundary of its own: where the code before it happened to
+// leave it, its loop ran 6% slower on Zen 5, with the same instructions.
+__attribute__((aligned(64))) FILTERS_KERNEL inline Step pairs_loop(const uint8_t* in, size_t in_size, uint8_t* out,
+                                                                   size_t out_size) {
     size_t i = 0, o = 0;
     for (; i + 16 <= in_size && o + 32 <= out_size; i += 16) {
         const Block bytes = load_16(in + i);
