@@ -400,7 +400,11 @@ TEST(Texts, TheLayoutIsTheTree) {
     }
     for (const fs::directory_entry& entry : fs::directory_iterator(root)) {
         const std::string name = entry.path().filename().string();
-        if (!entry.is_directory() || name.starts_with(".") || name == "build") continue;
+        // Not the sources: the build folders, the README's `build/` and any
+        // other a packager configures in, and the debian/ a Debian build adds.
+        if (!entry.is_directory() || name.starts_with(".") || name == "build" || name == "debian" ||
+            fs::exists(entry.path() / "CMakeCache.txt"))
+            continue;
         if (std::any_of(std::begin(programs::all), std::end(programs::all),
                         [&](const Tested& program) { return name == program.name; }))
             continue;
