@@ -232,7 +232,7 @@ inline void check_pauses_into_file(const std::vector<std::string>& argv, const r
         SCOPED_TRACE("piece " + std::to_string(k) + " of " + std::to_string(pieces[k].size()) + " bytes");
         stdio.feed(pieces[k]);
         const size_t due = stdio.written;
-        std::thread feeder([&] { process::write_all(child.in, pieces[k]); });
+        std::thread feeder([&] { feed(child.in, pieces[k]); });
         const bool grew = grows_to(fd, start + due, limit);
         feeder.join();
         const bool read = process::drained(child.in, limit), quiet = stays_at(fd, start + due);

@@ -46,7 +46,6 @@ struct Record {
     bool on = false;
     std::mutex lock;
     std::vector<Seen> children;
-    std::vector<pid_t> pids;
     std::map<int, std::pair<size_t, bool>> reads;
 };
 Record& record() {
@@ -58,8 +57,7 @@ void watched(pid_t pid, const std::vector<std::string>& argv, int out, int err) 
     Record& w = record();
     std::lock_guard<std::mutex> hold(w.lock);
     if (!w.on) return;
-    w.children.push_back({argv, 0, {}, false, {}});
-    w.pids.push_back(pid);
+    w.children.push_back({argv, 0, {}, false, {}, pid});
     if (out >= 0) w.reads[out] = {w.children.size() - 1, false};
     w.reads[err] = {w.children.size() - 1, true};
 }
@@ -86,10 +84,10 @@ void arrived(int fd, const char* bytes, size_t n) {
 void ended(pid_t pid, const Exit& exit) {
     Record& w = record();
     std::lock_guard<std::mutex> hold(w.lock);
-    for (size_t k = 0; k < w.pids.size(); ++k)
-        if (w.pids[k] == pid) {
-            w.children[k].ended = true;
-            w.children[k].exit = exit;
+    for (Seen& child : w.children)
+        if (child.pid == pid) {
+            child.ended = true;
+            child.exit = exit;
         }
 }
 
@@ -260,8 +258,8 @@ std::vector<Seen> seen() {
     std::vector<pid_t> pids;
     {
         std::lock_guard<std::mutex> hold(w.lock);
-        for (size_t k = 0; k < w.pids.size(); ++k)
-            if (!w.children[k].ended) pids.push_back(w.pids[k]);
+        for (const Seen& child : w.children)
+            if (!child.ended) pids.push_back(child.pid);
     }
     // A check that stopped early leaves its children unwaited: one that has
     // ended, or ends within the moment, says how; the others are killed, as
@@ -288,7 +286,6 @@ void watch() {
     std::lock_guard<std::mutex> hold(w.lock);
     w.on = true;
     w.children.clear();
-    w.pids.clear();
     w.reads.clear();
 }
 

@@ -78,6 +78,7 @@ struct Seen {
     std::string err;
     bool ended = false;  // whether `exit` is known
     Exit exit;
+    pid_t pid = -1;
 };
 // Records the children started from now on, and forgets those before.
 void watch();

@@ -138,7 +138,7 @@ TEST(WineDriver, TellsWineNotStartingFromTheProgramFailing) {
          {Case{0, "", {true, 1, 0}, true}, Case{0, complaint, {true, 1, 0}, true},
           Case{0, "stutter: write error: Broken pipe\r\n", {true, 1, 0}, false}, Case{2, "", {true, 1, 0}, false},
           Case{0, "", {true, 0, 0}, false}, Case{0, "", {true, 2, 0}, false}, Case{0, "", {false, -1, 9}, false}}) {
-        const process::Seen child{{wine}, c.out, c.err, true, c.exit};
+        const process::Seen child{{wine}, c.out, c.err, true, c.exit, -1};
         EXPECT_EQ(wine_did_not_start(child), c.wine)
             << c.out << " bytes out, \"" << c.err << "\", status " << c.exit.code << ", signal " << c.exit.signal;
     }
