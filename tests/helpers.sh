@@ -77,14 +77,14 @@ machine() {
 # it; the manual pages in share/man/man1 name that folder, and every page of
 # docs/ they send readers to is in it.
 check_documents() {
-    local root=$1 docdir=$2 document target
+    local root=$1 docdir=$2 pages=${3:-$1/share/man/man1} document target
     [ -f "$root/$docdir/README.md" ] || fail "no $docdir/README.md"
     while IFS= read -r document; do
         for target in $(grep -o '](\([^)#:]*\))' "$document" | sed 's/^](//; s/)$//' | sort -u); do
             [ -e "$(dirname "$document")/$target" ] || fail "${document#"$root"/} links $target, which is not beside it"
         done
     done < <(find "$root/$docdir" -name '*.md')
-    zcat -f "$root"/share/man/man1/*.1* > "$work/pages"
+    zcat -f "$pages"/*.1* > "$work/pages"
     grep -qF "$docdir" "$work/pages" || fail "the manual pages do not name $docdir"
     for target in $(grep -o 'docs/[a-z_]*\.md' "$work/pages" | sort -u); do
         [ -f "$root/$docdir/$target" ] || fail "the manual pages name $target, which is not in $docdir"

@@ -12,18 +12,24 @@ need readelf
 make_work
 docdir=${DOCDIR:-share/doc/byte-filters}
 
-"$cmake" --install "$build" --prefix "$work/prefix" --strip > "$work/install.log" \
+# Into the test's own folder, also where DOCDIR is absolute, as a packager
+# may set it: DESTDIR holds what the prefix does not.
+DESTDIR="$work/root" "$cmake" --install "$build" --prefix /prefix --strip > "$work/install.log" \
     || { cat "$work/install.log"; fail "cmake --install failed"; }
+prefix=$work/root/prefix
+docs=$prefix
+[[ $docdir != /* ]] || { docs=$work/root; docdir=${docdir#/}; }
 ! grep -i 'error' "$work/install.log" || fail "cmake --install --strip reports an error"
-for path in "${programs[@]/#/bin/}" "${programs[@]/#/share/man/man1/}" "$docdir/README.md"; do
-    compgen -G "$work/prefix/$path*" >/dev/null || fail "cmake --install left no $path"
+for path in "${programs[@]/#/bin/}" "${programs[@]/#/share/man/man1/}"; do
+    compgen -G "$prefix/$path*" >/dev/null || fail "cmake --install left no $path"
 done
+[ -f "$docs/$docdir/README.md" ] || fail "cmake --install left no $docdir/README.md"
 for program in "${programs[@]}"; do
-    ! readelf -S "$work/prefix/bin/$program" | grep -q '\.symtab' || fail "$program is not stripped"
+    ! readelf -S "$prefix/bin/$program" | grep -q '\.symtab' || fail "$program is not stripped"
 done
 # LICENSE stays out of an install: each distribution keeps it in its own place.
-[ "$(find "$work/prefix" -maxdepth 1 -type f)" = "" ] || fail "cmake --install put files at the prefix's top"
-[ "$(find "$work/prefix" -name 'LICENSE*')" = "" ] || fail "cmake --install put down a LICENSE"
-check_documents "$work/prefix" "$docdir"
-check_programs "$work/prefix/bin" "$version"
+[ "$(find "$prefix" -maxdepth 1 -type f)" = "" ] || fail "cmake --install put files at the prefix's top"
+[ "$(find "$prefix" -name 'LICENSE*')" = "" ] || fail "cmake --install put down a LICENSE"
+check_documents "$docs" "$docdir" "$prefix/share/man/man1"
+check_programs "$prefix/bin" "$version"
 echo "cmake --install --strip installs the stripped programs, their pages and documents"
